@@ -453,6 +453,7 @@ bool LinksIndexFor(const SearchBlock& search, const IndexCursor* cursor, IndexKe
         kept->Forget();
         kept->links = false;
         kept->keepable = true;
+        kept->boundBytes = -1;
         for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0;
              at = search.Node(at)->next) {
             const SearchNode* node = search.Node(at);
@@ -469,14 +470,58 @@ bool LinksIndexFor(const SearchBlock& search, const IndexCursor* cursor, IndexKe
     return kept->links;
 }
 
+// The bytes of the first segment a leaf's bound is worked out from
+// (StartKeyForLeaf compares no more of the key): a constant prefix
+// pattern's lead byte and prefix (none when it has no prefix, whose bound
+// is no jump whatever the key), any other leaf's whole segment.
+int32_t BoundBytesOfLeaf(const SearchNode& node, const KeySegment& first) {
+    if ((node.code != SearchLike && node.code != SearchBeginsWith) || node.calculation ||
+        node.evaluatedValue != nullptr)
+        return first.length;
+    const uint8_t* bytes = node.Value();
+    const int32_t length = node.valueLength;
+    if (length < 1)
+        return 0;
+    int32_t end = 1;
+    while (end < length && (node.code == SearchBeginsWith || (bytes[end] != '%' && bytes[end] != '_')))
+        ++end;
+    if (end <= 1)
+        return 0;
+    return std::min<int32_t>(end - (first.noLeadByte ? 1 : 0), first.length);
+}
+
+// How many bytes of the first segment the bounds of the leaves on the
+// index hang on: the most any of them compares.
+int32_t BoundBytesOf(const SearchBlock& search, const IndexCursor* cursor, const KeySegment& first) {
+    int32_t most = 0;
+    for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0; at = search.Node(at)->next) {
+        const SearchNode* node = search.Node(at);
+        if (node->IsLeaf() && node->indexLink == cursor)
+            most = std::max(most, BoundBytesOfLeaf(*node, first));
+    }
+    return most;
+}
+
 // The search's bound for the key, the one kept when it is for the same
-// first segment; else worked out, and kept where it may be.
+// bytes of the first segment that the bounds hang on; else worked out, and
+// kept where it may be.
 Bound BoundOf(SearchBlock& search, const JumpContext& context, IndexCursor* cursor, const uint8_t* current,
               bool backward, const int32_t* results, IndexKeyBound* kept) {
     const KeyDescriptor& descriptor = cursor->Key();
     const bool keep = kept != nullptr && kept->keepable && kept->cursor == cursor &&
                       descriptor.SegmentCount() > 0 && descriptor.Segment(0).offset == 0;
-    const size_t length = keep ? static_cast<size_t>(std::max<int32_t>(descriptor.Segment(0).length, 0)) : 0;
+    size_t length = 0;
+    if (keep) {
+        const KeySegment& first = descriptor.Segment(0);
+        if (kept->boundBytes < 0 || kept->boundSegmentLength != first.length ||
+            kept->boundNoLeadByte != first.noLeadByte) {
+            kept->boundBytes = BoundBytesOf(search, cursor, first);
+            kept->boundSegmentLength = first.length;
+            kept->boundNoLeadByte = first.noLeadByte;
+            kept->kept = false;
+        }
+        length = static_cast<size_t>(std::max<int32_t>(std::min<int32_t>(kept->boundBytes, first.length), 0));
+    }
     // A jump kept from before the index's definition was read again may
     // have another length: it is worked out again.
     if (keep && kept->kept && kept->backward == backward && kept->segment.size() == length &&
@@ -744,7 +789,16 @@ int16_t FileClassSelection::LoadAndTest(ListObject* selected) {
         return ErrorOutOfMemory;
     WalkedKey walked;
     const bool keyDecides = WalkedKeyOfRecord(buffer, walked);
-    int16_t tested = search.TestRecords(m_session, m_link, keyDecides ? &walked : nullptr);
+    int16_t tested = 0;
+    if (m_walkRunsNoCode && buffer != nullptr) {
+        // No code runs between the tests: the search is made ready for the
+        // selected buffer once, and each record is tested on its bytes.
+        if (!m_recordTest.MadeFor(search, buffer))
+            m_recordTest.Make(m_session, m_link, search, buffer);
+        tested = m_recordTest.Test(m_session, m_link, search, keyDecides ? &walked : nullptr);
+    } else {
+        tested = search.TestRecords(m_session, m_link, keyDecides ? &walked : nullptr);
+    }
     if (tested == 0 && m_parentsPending && !m_collecting) {
         m_parentsPending = false;
         // Code the test ran may have changed the buffers.
@@ -998,14 +1052,16 @@ void FileClassSelection::ConnectionWords(ListObject& buffer, int32_t* words) {
     }
     // The packed row is looked up once: the header is read as
     // RowHeaderWord reads each word.
+    // Word n ends at byte 4 * (n + 1), within the header (its length is the
+    // first byte) and before the row's end.
     const uint8_t* data = buffer.RowData();
     const int32_t length = buffer.RowDataLength();
-    for (int n = 1; n <= SlotConnectionCount; ++n) {
-        const int32_t at = 4 * (n + 1);
-        words[n - 1] = data == nullptr || length < 2 || at > data[0] || at >= length
-                           ? 0
-                           : static_cast<int32_t>(ReadBigEndian32(data + at - 3));
-    }
+    const int32_t end = data == nullptr || length < 2 ? 0 : std::min<int32_t>(data[0], length - 1);
+    int n = 1;
+    for (; n <= SlotConnectionCount && 4 * (n + 1) <= end; ++n)
+        words[n - 1] = static_cast<int32_t>(ReadBigEndian32(data + 4 * (n + 1) - 3));
+    for (; n <= SlotConnectionCount; ++n)
+        words[n - 1] = 0;
 }
 
 void FileClassSelection::LoadParents(ListObject* buffer, const int32_t* words) {

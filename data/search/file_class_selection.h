@@ -132,6 +132,9 @@ private:
     bool m_hasSearch = false;
     // Set once the search is known to run no code (SearchRunsNoCode).
     bool m_walkRunsNoCode = false;
+    // The search made ready for the selected buffer's records, where the
+    // walk runs no code.
+    RecordTest m_recordTest;
     bool m_listed = false;
     MemoryBlock m_searchBlock;
     SortContext* m_sortContext = nullptr;

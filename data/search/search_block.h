@@ -169,6 +169,7 @@ struct IndexKeyBound {
     void Forget() {
         kept = false;
         cursor = nullptr;
+        boundBytes = -1;
     }
 
     // The index the leaves were looked at for: whether a leaf names it and
@@ -179,6 +180,13 @@ struct IndexKeyBound {
     int32_t source = 0;
     bool links = false;
     bool keepable = false;
+    // How many bytes of the first segment the bounds hang on (-1: not
+    // worked out yet): a constant prefix pattern's are its lead byte and
+    // prefix, any other leaf's the whole segment. Worked out for the first
+    // segment's length and lead byte it has then.
+    int32_t boundBytes = -1;
+    int32_t boundSegmentLength = 0;
+    bool boundNoLeadByte = false;
     // The bound kept (its kind as the search's walk code has it, the key
     // of a jump and the jump's pad), and the first segment of the key it
     // is for.
@@ -311,6 +319,66 @@ private:
     int32_t PlaceNode(int32_t valueLength);
 
     MemoryBlock* m_block = nullptr;
+};
+
+// A search made ready once for testing record after record read into one
+// buffer, where nothing runs between the tests that could change what the
+// leaves name: each leaf that compares a field of that buffer with a
+// constant keeps the buffer, the column, the code and the constant's bytes,
+// so that a test reads the column's stored bytes with nothing looked up or
+// copied first; any other leaf, and any leaf on a buffer that is not as read
+// (changed, to be rebuilt, not current), is tested as TestLeaf tests it.
+// Leaves are tested in the order Evaluate takes them and their results go
+// up the tree as there, so a record is accepted exactly when TestRecords
+// accepts it.
+class RecordTest {
+public:
+    RecordTest() = default;
+    RecordTest(const RecordTest&) = delete;
+    RecordTest& operator=(const RecordTest&) = delete;
+
+    // Whether it was made for this search block (as it stands now: it
+    // neither moved nor grew) and this buffer.
+    bool MadeFor(const SearchBlock& search, const ListObject* buffer) const;
+    // Makes it for the search and the buffer of the records to be tested.
+    void Make(DataSession* session, OpenDataFile* link, SearchBlock& search, ListObject* buffer);
+    void Forget();
+    // 0 when the buffer's record satisfies the search, else 1, as
+    // TestRecords answers (with the walked index's key of the record, the
+    // leaves it decides are decided on it).
+    int16_t Test(DataSession* session, OpenDataFile* link, SearchBlock& search, const WalkedKey* walked);
+
+private:
+    enum class LeafKind : uint8_t { General, Pattern, Comparison };
+    struct Leaf {
+        int32_t offset = 0;
+        int32_t number = 0;
+        int32_t code = 0;
+        LeafKind kind = LeafKind::General;
+        bool negated = false;
+        bool wholeValue = false;
+        // Whether a walked key may decide it (it names an index).
+        bool keyMayDecide = false;
+        int16_t field = 0;
+        int32_t fieldType = 0;
+        // The constant as TestLeaf reads it: a pattern without its
+        // presence byte (unless whole), cut to the pattern limit; a
+        // comparison's packed bytes.
+        const uint8_t* value = nullptr;
+        int32_t valueLength = 0;
+        VariableReference reference;
+    };
+    bool TestPattern(DataSession* session, const Leaf& leaf, bool& holds);
+    bool TestComparison(DataSession* session, SearchBlock& search, const Leaf& leaf, bool& holds);
+
+    const MemoryBlock* m_block = nullptr;
+    const uint8_t* m_data = nullptr;
+    int32_t m_length = 0;
+    int32_t m_root = 0;
+    int32_t m_rootNumber = 0;
+    int32_t m_entries = 0;
+    ListObject* m_buffer = nullptr;
+    std::vector<Leaf> m_leaves;
 };
 
 // What method commands and the data facade call.

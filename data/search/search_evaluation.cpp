@@ -513,6 +513,165 @@ bool SearchBlock::TestLeaf(DataSession* session, OpenDataFile* link, SearchNode*
     }
 }
 
+// ---------------------------------------------------------------------------
+// A search made ready for the records of one buffer
+
+bool RecordTest::MadeFor(const SearchBlock& search, const ListObject* buffer) const {
+    const MemoryBlock* block = search.Block();
+    return block != nullptr && block == m_block && block->Data() == m_data && block->Length() == m_length &&
+           buffer == m_buffer && search.Root() == m_root;
+}
+
+void RecordTest::Forget() {
+    m_block = nullptr;
+    m_data = nullptr;
+    m_length = 0;
+    m_root = 0;
+    m_rootNumber = 0;
+    m_entries = 0;
+    m_buffer = nullptr;
+    m_leaves.clear();
+}
+
+void RecordTest::Make(DataSession* session, OpenDataFile* link, SearchBlock& search, ListObject* buffer) {
+    Forget();
+    m_block = search.Block();
+    m_buffer = buffer;
+    m_root = search.Root();
+    const SearchNode* root = search.Node(m_root);
+    m_rootNumber = root != nullptr ? root->number : 0;
+    const int32_t count = search.NodeCount() + 1;
+    m_entries = count < StackResultEntries ? count : StackResultEntries;
+    m_leaves.reserve(static_cast<size_t>(std::max<int32_t>(search.NodeCount(), 0)));
+    for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0; at = search.Node(at)->next) {
+        const SearchNode* node = search.Node(at);
+        if (node->code >= SearchAnd)
+            continue;
+        m_leaves.emplace_back();
+        Leaf& leaf = m_leaves.back();
+        leaf.offset = at;
+        leaf.number = node->number;
+        leaf.code = node->code;
+        leaf.negated = node->negated != 0;
+        leaf.wholeValue = node->wholeValue != 0;
+        leaf.keyMayDecide = node->indexLink != nullptr;
+        leaf.field = node->reference.m_field;
+        leaf.fieldType = node->fieldType;
+        // The reference as TestLeaf makes it of the node's.
+        leaf.reference.Init();
+        leaf.reference.SetAddress(node->reference);
+        leaf.reference.m_group = node->reference.m_group;
+        leaf.reference.m_field = node->reference.m_field;
+        leaf.reference.m_dataFile = node->reference.m_dataFile;
+        const bool pattern = node->code == SearchLike || node->code == SearchNotLike;
+        const bool comparison = (node->code >= SearchGreater && node->code <= SearchNotEqual) ||
+                                node->code == SearchEqual;
+        if ((!pattern && !comparison) || node->calculation || node->evaluatedValue != nullptr ||
+            !NamesField(node) || buffer == nullptr)
+            continue;
+        // Only a leaf on the buffer itself: any other is looked up at each
+        // test.
+        ListObject* own = nullptr;
+        OpenDataFile* file = link != nullptr ? link : leaf.reference.m_dataFile;
+        if (!session->FindRecordBuffer(leaf.reference, file, leaf.reference.m_group, own, false, false, true) ||
+            own != buffer)
+            continue;
+        node = search.Node(at);
+        const uint8_t* bytes = node->Value();
+        int32_t length = node->valueLength;
+        if (pattern) {
+            if (!leaf.wholeValue && length > 0) {
+                ++bytes;
+                --length;
+            }
+            length = std::min(length, SearchPatternLimit);
+            leaf.kind = LeafKind::Pattern;
+        } else {
+            leaf.kind = LeafKind::Comparison;
+        }
+        leaf.value = bytes;
+        leaf.valueLength = length;
+    }
+    m_data = m_block->Data();
+    m_length = m_block->Length();
+}
+
+bool RecordTest::TestPattern(DataSession* session, const Leaf& leaf, bool& holds) {
+    const uint8_t* text = nullptr;
+    int32_t textLength = 0;
+    if (!PackedColumnText(session, *m_buffer, leaf.reference, text, textLength))
+        return false;
+    const bool match = MatchLikeBytes(leaf.value, leaf.valueLength, text, textLength);
+    holds = leaf.code == SearchLike ? match : !match;
+    return true;
+}
+
+bool RecordTest::TestComparison(DataSession* session, SearchBlock& search, const Leaf& leaf, bool& holds) {
+    // A field of a list line in scope is read from the line.
+    if (session->LastListLine() != nullptr)
+        return false;
+    uint8_t* key = search.EnsureKeyBuffer(leaf.valueLength + 4);
+    const int32_t room = search.Header().keyBufferSize;
+    const int32_t keyLength =
+        MakeColumnKeyBytes(*m_buffer, leaf.field, leaf.fieldType, false, false, room, key);
+    const int r = CompareTypedValues(leaf.wholeValue ? FieldTypeBinary : leaf.fieldType, false, leaf.value,
+                                     leaf.valueLength, key, keyLength);
+    switch (leaf.code) {
+    case SearchGreater:
+        holds = r < 0;
+        break;
+    case SearchGreaterOrEqual:
+        holds = r <= 0;
+        break;
+    case SearchLess:
+        holds = r > 0;
+        break;
+    case SearchLessOrEqual:
+        holds = r >= 0;
+        break;
+    case SearchNotEqual:
+        holds = r != 0;
+        break;
+    default:
+        holds = r == 0;
+        break;
+    }
+    return true;
+}
+
+int16_t RecordTest::Test(DataSession* session, OpenDataFile* link, SearchBlock& search,
+                         const WalkedKey* walked) {
+    if (search.Node(m_root) == nullptr)
+        return 1;
+    int32_t results[StackResultEntries];
+    std::memset(results, 0, sizeof(int32_t) * static_cast<size_t>(m_entries));
+    // The buffer is read as the lookup of TestLeaf would give it: as it
+    // stands when it is current and needs no rebuild, else through
+    // TestLeaf.
+    const bool asRead = m_buffer != nullptr && !m_buffer->Record().rebuildNeeded &&
+                        (m_buffer->Slot() == nullptr || m_buffer->IsCurrent());
+    for (const Leaf& leaf : m_leaves) {
+        if (results[leaf.number] != ResultUnknown)
+            continue;
+        bool holds = false;
+        bool decided = walked != nullptr && leaf.keyMayDecide &&
+                       DecidedOnWalkedKey(session, *search.Node(leaf.offset), *walked, holds);
+        if (!decided && asRead && leaf.kind != LeafKind::General) {
+            session->MakeCurrentForRows();
+            decided = leaf.kind == LeafKind::Pattern ? TestPattern(session, leaf, holds)
+                                                     : TestComparison(session, search, leaf, holds);
+        }
+        if (!decided)
+            holds = search.TestLeaf(session, link, search.Node(leaf.offset));
+        if (leaf.negated)
+            holds = !holds;
+        search.PropagateResult(leaf.offset, holds, results);
+        if (results[m_rootNumber] != ResultUnknown)
+            break;
+    }
+    return results[m_rootNumber] == ResultTrue ? 0 : 1;
+}
+
 bool MatchLikeBytes(const uint8_t* pattern, int32_t patternLength, const uint8_t* text, int32_t textLength) {
     if (patternLength <= 0)
         return false;

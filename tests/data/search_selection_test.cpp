@@ -131,6 +131,20 @@ TEST_F(SearchSelectionTest, RangesAndPrefixesJumpOverKeysThatCannotMatch) {
              IntegerLeaf(b, SearchEqual, People, Age, 60);
          },
          {"bob 10", "fay 60"}},
+        {"name like d% or name like f%",
+         [&](MemoryBlock& b) {
+             TextLeaf(b, SearchLike, People, Name, "d%");
+             Token(b, SearchOr);
+             TextLeaf(b, SearchLike, People, Name, "f%");
+         },
+         {"dan 30", "fay 60"}},
+        {"name like b% and name >= bob",
+         [&](MemoryBlock& b) {
+             TextLeaf(b, SearchLike, People, Name, "b%");
+             Token(b, SearchAnd);
+             TextLeaf(b, SearchGreaterOrEqual, People, Name, "bob");
+         },
+         {"bob 30", "bob 10", "bob 50"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,6 +255,92 @@ TEST_F(SearchSelectionTest, LeavesTheWalkedKeyDecidesSelectWhatTestingTheFieldSe
             expectSame(code, Value, ValueCopy, value,
                        "code " + std::to_string(code) + " " + std::to_string(number));
         }
+}
+
+// A walk tests each record on the search made ready for its buffer; every
+// condition must select the records that testing the search on each record
+// of a plain walk accepts, in the walk's order.
+TEST_F(SearchSelectionTest, EachRecordIsSelectedExactlyWhenTestingTheSearchOnItAcceptsIt) {
+    AddPeople();
+    AddPerson("gus", 25, "");
+    AddPerson("hal", 35, "xy");
+    Commit();
+    // Unordered: the search drives another index than the plain walk's,
+    // which gives another order.
+    struct Case {
+        const char* name;
+        std::function<void(MemoryBlock&)> build;
+        bool unordered = false;
+    };
+    auto note = [&](int32_t code, const char* text) {
+        return [=, this](MemoryBlock& b) { TextLeaf(b, code, People, Note, text); };
+    };
+    const Case cases[] = {
+        {"note like x%", note(SearchLike, "x%")},
+        {"note not like %y", note(SearchNotLike, "%y")},
+        {"note = x", note(SearchEqual, "x")},
+        {"note <> y", note(SearchNotEqual, "y")},
+        {"note > x", note(SearchGreater, "x")},
+        {"note <= x", note(SearchLessOrEqual, "x")},
+        {"note not null", [&](MemoryBlock& b) { TextLeaf(b, SearchNotNull, People, Note, ""); }},
+        {"name like %b%", [&](MemoryBlock& b) { TextLeaf(b, SearchLike, People, Name, "%b%"); }},
+        {"age >= 30 and note like x",
+         [&](MemoryBlock& b) {
+             IntegerLeaf(b, SearchGreaterOrEqual, People, Age, 30);
+             Token(b, SearchAnd);
+             TextLeaf(b, SearchLike, People, Note, "x");
+         },
+         true},
+        {"note = z or age < 25",
+         [&](MemoryBlock& b) {
+             TextLeaf(b, SearchEqual, People, Note, "z");
+             Token(b, SearchOr);
+             IntegerLeaf(b, SearchLess, People, Age, 25);
+         }},
+        {"not (note like x% and age > 20)",
+         [&](MemoryBlock& b) {
+             Token(b, SearchOpenNegatedGroup);
+             TextLeaf(b, SearchLike, People, Note, "x%");
+             Token(b, SearchAnd);
+             IntegerLeaf(b, SearchGreater, People, Age, 20);
+             Token(b, SearchCloseGroup);
+         }},
+    };
+    auto build = [&](const Case& c, MemoryBlock& search) {
+        Token(search, SearchReset);
+        c.build(search);
+        Token(search, SearchFinish);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryBlock search;
+        build(c, search);
+        Selection* selection = Create(&search);
+        ASSERT_NE(selection, nullptr);
+        const Names selected = Walk(selection);
+        DeleteSelection(selection);
+
+        MemoryBlock condition;
+        build(c, condition);
+        Selection* plain = Create(nullptr);
+        ASSERT_NE(plain, nullptr);
+        Names accepted;
+        for (int16_t code = StepSelection(m_session, plain, StepFirst); code == 0;
+             code = StepSelection(m_session, plain, StepNext))
+            if (TestSearchCondition(m_session, condition) == 0)
+                accepted.push_back(Text(People, Name) + " " + std::to_string(Integer(People, Age)));
+        DeleteSelection(plain);
+        FreeSearchCondition(m_session, condition);
+        if (c.unordered) {
+            Names sortedSelected = selected;
+            std::sort(sortedSelected.begin(), sortedSelected.end());
+            std::sort(accepted.begin(), accepted.end());
+            EXPECT_EQ(sortedSelected, accepted);
+        } else {
+            EXPECT_EQ(selected, accepted);
+        }
+        EXPECT_FALSE(accepted.empty());
+    }
 }
 
 TEST_F(SearchSelectionTest, AnOrOfTwoFieldsAndANegatedLeafDriveNoIndex) {
