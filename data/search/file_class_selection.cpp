@@ -444,8 +444,8 @@ namespace {
 // leaves once for it, and tells too whether each has a value that stays
 // while the walk goes on: no calculation worked out again for other records
 // of the walking source (one an earlier source worked out stays until the
-// walk restarts) and no connection test (whose value the other class's
-// record gives).
+// walk restarts) and no connection test whose value the other class's
+// record gives, unless that record is an earlier source's.
 bool LinksIndexFor(const SearchBlock& search, const IndexCursor* cursor, IndexKeyBound* kept) {
     if (kept == nullptr)
         return search.LinksIndex(cursor);
@@ -459,9 +459,16 @@ bool LinksIndexFor(const SearchBlock& search, const IndexCursor* cursor, IndexKe
             if (!node->IsLeaf() || node->indexLink != cursor)
                 continue;
             kept->links = true;
-            const bool staying = !node->calculation || (node->evaluatedValue != nullptr &&
-                                                        node->valueSource < kept->source);
-            if (!staying || node->code == SearchConnected || node->code == SearchConnectedFrom)
+            const bool staying =
+                !node->calculation || (node->evaluatedValue != nullptr && node->valueSource < kept->source);
+            // A connection test tested at the walking source takes its
+            // value from another class's record, an earlier source's, which
+            // stays while the walk goes on.
+            const bool connection = node->code == SearchConnected || node->code == SearchConnectedFrom;
+            const bool otherStays = kept->source > 0 && node->sourceNumber == kept->source &&
+                                    node->otherFileClass != 0 &&
+                                    node->otherFileClass != node->reference.m_group;
+            if (!staying || (connection && !otherStays))
                 kept->keepable = false;
         }
         kept->cursor = cursor;
@@ -756,7 +763,8 @@ int16_t FileClassSelection::LoadAndTest(ListObject* selected) {
 bool FileClassSelection::WalkedKeyOfRecord(ListObject* buffer, WalkedKey& out) {
     if (m_connection != 0 || !m_walkRunsNoCode)
         return false;
-    if (buffer == nullptr || !buffer->IsPresent() || buffer->m_status.changed || buffer->HasCalculatedColumns())
+    if (buffer == nullptr || !buffer->IsPresent() || buffer->m_status.changed ||
+        buffer->HasCalculatedColumns())
         return false;
     IndexNode* node = RecordBuffer(*buffer).FindIndexNode(m_index);
     if (node == nullptr || node->pending || node->key.size() != static_cast<size_t>(m_index->KeyLength()))
@@ -1260,8 +1268,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
             context->m_threshold = static_cast<int16_t>(context->m_threshold - SortReadPenalty);
             return scratch;
         };
-        result = QuickSortRecordIds(*context, m_recordList.Data(), collected, SortEntrySize,
-                                    fetch, this);
+        result = QuickSortRecordIds(*context, m_recordList.Data(), collected, SortEntrySize, fetch, this);
     }
     if (result == 0) {
         uint8_t* data = m_recordList.Data();
