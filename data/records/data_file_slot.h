@@ -425,14 +425,11 @@ public:
     // classes of the slot's record buffers, then in the context's registry;
     // it must be the library's and, when a data file is given, have it as
     // its default. Names compare byte for byte.
-    bool FindClassEntry(OpenDataFile* file, DataContext* context, Library* library,
-                        FileClassEntry*& out) const;
+    bool FindClassEntry(OpenDataFile* file, DataContext* context, Library* library, FileClassEntry*& out) const;
     bool ConnectionsResolved() const { return m_connectionsResolved; }
     int16_t ConnectionCount() const { return m_connectionCount; }
     // Connection k (1 to 12): null when unused, unresolved or the slot itself.
-    DataFileSlot* ConnectedSlot(int k) const {
-        return k >= 1 && k <= SlotConnectionCount ? m_connected[k - 1] : nullptr;
-    }
+    DataFileSlot* ConnectedSlot(int k) const { return k >= 1 && k <= SlotConnectionCount ? m_connected[k - 1] : nullptr; }
     bool ReloadIndexCursors(FileSession* session, bool wait);
     // Reads a cursor's definition again from its index directory record.
     bool ReloadCursorDefinition(FileSession* session, IndexCursor* cursor);
@@ -462,8 +459,8 @@ public:
     int16_t RebuildIndexes(FileSession* session, std::vector<int32_t>& indexNumbers, bool renumber,
                            bool recreate);
     int16_t RebuildAllIndexes(FileSession* session, bool renumber, bool recreate);
-    int16_t InsertRecordKeys(FileSession* session, ListObject& buffer,
-                             const std::vector<IndexCursor*>& indexes, bool renumber);
+    int16_t InsertRecordKeys(FileSession* session, ListObject& buffer, const std::vector<IndexCursor*>& indexes,
+                             bool renumber);
     // Looks the keys of every record up in the indexes; a key that is
     // missing or names another record is reported. Stops after more than
     // 20 reports.
@@ -488,9 +485,9 @@ public:
     // Compares a new record definition with the stored one: what changed
     // goes to the summary, how much work applying it takes to the level
     // (slot_definition_change.h). 0 or the error (also in the session).
-    int16_t CompareDefinition(FileSession* session, const ItemAddress& fileClass,
-                              const RecordDefinition& definition, bool convertPictures,
-                              DefinitionChangeSummary& summary, int32_t& level, bool& textChanged);
+    int16_t CompareDefinition(FileSession* session, const ItemAddress& fileClass, const RecordDefinition& definition,
+                              bool convertPictures, DefinitionChangeSummary& summary, int32_t& level,
+                              bool& textChanged);
     // Stores the new definition's tag and fields over the stored definition,
     // keeping the old type of every field whose records would need
     // converting; with dateFlag column 10 takes the date too.
@@ -499,8 +496,7 @@ public:
     // positions, 1 to 12, go to connectionPositions) and writes the slot
     // definition and the new record definition without its index list.
     int16_t StoreNewDefinition(FileSession* session, bool dateFlag, const RecordDefinition& definition,
-                               const DefinitionChangeSummary& summary,
-                               std::vector<int32_t>& connectionPositions);
+                               const DefinitionChangeSummary& summary, std::vector<int32_t>& connectionPositions);
     // Inverts the uniqueness of the listed indexes and writes their
     // definitions.
     int16_t ToggleUniqueness(FileSession* session, const DefinitionChangeSummary& summary);

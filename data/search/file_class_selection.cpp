@@ -459,8 +459,8 @@ bool LinksIndexFor(const SearchBlock& search, const IndexCursor* cursor, IndexKe
             if (!node->IsLeaf() || node->indexLink != cursor)
                 continue;
             kept->links = true;
-            const bool staying =
-                !node->calculation || (node->evaluatedValue != nullptr && node->valueSource < kept->source);
+            const bool staying = !node->calculation || (node->evaluatedValue != nullptr &&
+                                                        node->valueSource < kept->source);
             // A connection test tested at the walking source takes its
             // value from another class's record, an earlier source's, which
             // stays while the walk goes on.
@@ -763,8 +763,7 @@ int16_t FileClassSelection::LoadAndTest(ListObject* selected) {
 bool FileClassSelection::WalkedKeyOfRecord(ListObject* buffer, WalkedKey& out) {
     if (m_connection != 0 || !m_walkRunsNoCode)
         return false;
-    if (buffer == nullptr || !buffer->IsPresent() || buffer->m_status.changed ||
-        buffer->HasCalculatedColumns())
+    if (buffer == nullptr || !buffer->IsPresent() || buffer->m_status.changed || buffer->HasCalculatedColumns())
         return false;
     IndexNode* node = RecordBuffer(*buffer).FindIndexNode(m_index);
     if (node == nullptr || node->pending || node->key.size() != static_cast<size_t>(m_index->KeyLength()))
@@ -1268,7 +1267,8 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
             context->m_threshold = static_cast<int16_t>(context->m_threshold - SortReadPenalty);
             return scratch;
         };
-        result = QuickSortRecordIds(*context, m_recordList.Data(), collected, SortEntrySize, fetch, this);
+        result = QuickSortRecordIds(*context, m_recordList.Data(), collected, SortEntrySize,
+                                    fetch, this);
     }
     if (result == 0) {
         uint8_t* data = m_recordList.Data();

@@ -109,8 +109,7 @@ ListObject* FileClassRecordSource::Buffer() {
         return m_buffer;
     }
     m_found = nullptr;
-    if (!m_session->GetRecordBuffer(m_reference, m_link, m_reference.m_group, m_buffer, false, false,
-                                    false)) {
+    if (!m_session->GetRecordBuffer(m_reference, m_link, m_reference.m_group, m_buffer, false, false, false)) {
         m_buffer = nullptr;
         return nullptr;
     }
