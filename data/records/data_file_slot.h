@@ -302,6 +302,14 @@ public:
     // KeptRecordStamp stood still, so that the bytes are the stored ones.
     int16_t ReadKeptRecordAt(FileSession* session, ListObject& buffer, const RecordAddress& address,
                              bool wait, const uint8_t* bytes, int32_t length);
+    // Whether the buffer holds the record at the address with those bytes
+    // as ReadKeptRecordAt would leave it, for a caller that loaded it so
+    // itself: present, current and unchanged, every column packed, its
+    // keys built, read since the file last changed, neither locked by the
+    // session nor behind an error pending. Loading it again then changes
+    // nothing.
+    bool HoldsKeptRecord(FileSession* session, ListObject& buffer, const RecordAddress& address,
+                         const uint8_t* bytes, int32_t length);
     // The file's content stamp (CachedFile::ContentStamp), or 0, which no
     // copy is kept under, when the change counter of a multi-user file
     // moved since this program last took it in.

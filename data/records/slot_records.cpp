@@ -234,6 +234,25 @@ bool EveryColumnPacked(ListObject& buffer) {
 
 } // namespace
 
+bool DataFileSlot::HoldsKeptRecord(FileSession* session, ListObject& buffer, const RecordAddress& address,
+                                   const uint8_t* bytes, int32_t length) {
+    if (LocksRecords(session, buffer) || session->PendingError() != 0 || buffer.Slot() != this)
+        return false;
+    if (!buffer.IsPresent() || !buffer.IsCurrent() || buffer.IsChanged() || buffer.InAlternateMode() ||
+        buffer.HasCalculatedColumns() || buffer.Record().rebuildNeeded || !NamesRecord(buffer))
+        return false;
+    if (!SameAddress(buffer.Record().address, address) || buffer.FileStamp() != m_file->CacheGeneration())
+        return false;
+    if (length <= 0 || buffer.RowData() == nullptr || buffer.RowDataLength() != length ||
+        std::memcmp(buffer.RowData(), bytes, static_cast<size_t>(length)) != 0 || !EveryColumnPacked(buffer))
+        return false;
+    for (const IndexNode* node = FirstKey(buffer); node != nullptr; node = node->next)
+        if (node->cursor != nullptr &&
+            (node->pending || node->key.size() != static_cast<size_t>(node->cursor->KeyLength())))
+            return false;
+    return true;
+}
+
 int16_t DataFileSlot::EnsureRecordLoaded(FileSession* session, ListObject& buffer, bool addressOnly) {
     if (IsLoaded(buffer))
         return 0;

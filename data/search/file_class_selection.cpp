@@ -444,8 +444,8 @@ namespace {
 // leaves once for it, and tells too whether each has a value that stays
 // while the walk goes on: no calculation worked out again for other records
 // of the walking source (one an earlier source worked out stays until the
-// walk restarts) and no connection test (whose value the other class's
-// record gives).
+// walk restarts) and no connection test whose value the other class's
+// record gives, unless that record is an earlier source's.
 bool LinksIndexFor(const SearchBlock& search, const IndexCursor* cursor, IndexKeyBound* kept) {
     if (kept == nullptr)
         return search.LinksIndex(cursor);
@@ -462,7 +462,14 @@ bool LinksIndexFor(const SearchBlock& search, const IndexCursor* cursor, IndexKe
             kept->links = true;
             const bool staying = !node->calculation || (node->evaluatedValue != nullptr &&
                                                         node->valueSource < kept->source);
-            if (!staying || node->code == SearchConnected || node->code == SearchConnectedFrom)
+            // A connection test tested at the walking source takes its
+            // value from another class's record, an earlier source's, which
+            // stays while the walk goes on.
+            const bool connection = node->code == SearchConnected || node->code == SearchConnectedFrom;
+            const bool otherStays = kept->source > 0 && node->sourceNumber == kept->source &&
+                                    node->otherFileClass != 0 &&
+                                    node->otherFileClass != node->reference.m_group;
+            if (!staying || (connection && !otherStays))
                 kept->keepable = false;
         }
         kept->cursor = cursor;

@@ -369,8 +369,21 @@ int16_t FileClassRecordSource::LoadFromListedRow(const uint8_t* row, int32_t n) 
     KeptRecords::Record kept;
     if (address.segment != 0 &&
         m_sequence.At(buffer->Slot()->KeptRecordStamp(), static_cast<size_t>(n), kept) &&
-        SameAddress(kept.address, address))
-        return buffer->Slot()->ReadKeptRecordAt(m_session, *buffer, address, true, kept.bytes, kept.length);
+        SameAddress(kept.address, address)) {
+        // Rows next to each other often share this source's record (a
+        // parent's children): the buffer that holds it as this load left it
+        // is left as it is.
+        if (m_listedHeld && m_listedBuffer == buffer && SameAddress(m_listedAddress, address) &&
+            buffer->Slot()->HoldsKeptRecord(m_session, *buffer, address, kept.bytes, kept.length))
+            return 0;
+        int16_t code =
+            buffer->Slot()->ReadKeptRecordAt(m_session, *buffer, address, true, kept.bytes, kept.length);
+        m_listedHeld = code == 0;
+        m_listedBuffer = buffer;
+        m_listedAddress = address;
+        return code;
+    }
+    m_listedHeld = false;
     return LoadFromEntry(row);
 }
 

@@ -169,6 +169,12 @@ public:
     KeptRecords m_kept;
     // The same laid out in the order of the sorted rows.
     KeptSequence m_sequence;
+    // The record the last listed load read from its copy, into which
+    // buffer (HoldsKeptRecord then tells whether the buffer still holds it
+    // so).
+    bool m_listedHeld = false;
+    ListObject* m_listedBuffer = nullptr;
+    RecordAddress m_listedAddress;
     // The search's bound kept for the walk's last key (forgotten at each
     // restart: the results the walk passes are then others).
     IndexKeyBound m_keyBound;

@@ -160,9 +160,10 @@ int32_t SearchPartnerCode(int32_t code);
 // first segment then takes the bound kept. Only where every leaf that names
 // the index has a value that stays while the walk goes on: a constant, or a
 // calculation worked out by an earlier source than the walking one (a
-// walk restarts after each step of an earlier source); never a calculation
-// of the walking source nor a connection test (whose value the other
-// class's record gives). The bounds then hang on those values and the key
+// walk restarts after each step of an earlier source), or a connection test
+// at the walking source, whose value an earlier source's record of another
+// class gives; never a calculation of the walking source nor another
+// connection test. The bounds then hang on those values and the key
 // alone, and only while the results the walk passes stay as they were:
 // whoever keeps it forgets it when they change (a restart).
 struct IndexKeyBound {
