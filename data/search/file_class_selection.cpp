@@ -534,7 +534,7 @@ Bound BoundOf(SearchBlock& search, const JumpContext& context, IndexCursor* curs
     if (keep && kept->kept && kept->backward == backward && kept->segment.size() == length &&
         (kept->kind != static_cast<uint8_t>(BoundKind::Jump) ||
          kept->jump.size() == static_cast<size_t>(cursor->KeyLength())) &&
-        std::memcmp(kept->segment.data(), current, length) == 0)
+        (length == 0 || std::memcmp(kept->segment.data(), current, length) == 0))
         return Bound{static_cast<BoundKind>(kept->kind), kept->jump, kept->lowPad};
     Bound bound = CollectStartKey(search, context, search.Root(), cursor, current, backward, results);
     if (keep) {

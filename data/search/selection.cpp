@@ -1,6 +1,6 @@
 #include "data/search/selection.h"
 
-#include "core/host/user_dialogs.h"
+#include "core/text/tick_count.h"
 #include "data/context/data_session.h"
 #include "data/data_errors.h"
 
@@ -18,10 +18,7 @@ void Selection::DetachFromSession() {
 }
 
 bool Selection::IdleWait() {
-    if (++m_pumpCount < SelectionPumpInterval)
-        return false;
-    m_pumpCount = 0;
-    return UserDialogs().pollForCancel(false);
+    return SharedIdleWait(m_unreadPumpTests, false, SelectionPumpInterval);
 }
 
 int16_t MoveListedPosition(int16_t step, int32_t count, bool valuesSteps, int32_t& position) {

@@ -24,8 +24,8 @@ enum SelectionStep : int16_t {
     StepLastFromValues = 5,
 };
 
-// Long loops of selections and sorts give the message pump a turn every
-// this many rounds.
+// Long loops of selections and sorts give the message pump a turn at most
+// once in this many ticks.
 constexpr int32_t SelectionPumpInterval = 20;
 
 class Selection : public SessionSelection {
@@ -47,17 +47,20 @@ public:
     // ends does this to every selection it still holds, so that deleting
     // the selection later never reaches the session that is gone.
     void DetachFromSession() override;
-    // The pump's turn: true when the user broke off.
+    // The pump's turn, taken when its interval has passed since the last
+    // one (the clock read once for several rounds, as IdleWaitTestsSkipped
+    // allows): true when the user broke off.
     bool IdleWait();
-    // Whether the next IdleWait gives the pump its turn.
-    bool PumpDue() const { return m_pumpCount + 1 >= SelectionPumpInterval; }
+    // Whether the next IdleWait may give the pump its turn: what a round
+    // leaves pending is finished first.
+    bool PumpDue() const { return m_unreadPumpTests == 0; }
 
     Selection* m_next = nullptr;
     Selection* m_previous = nullptr;
 
 protected:
     DataSession* m_session;
-    int32_t m_pumpCount = 0;
+    int32_t m_unreadPumpTests = 0;
 };
 
 // Moves the 1-based position in a listed selection of count lines by the

@@ -22,8 +22,33 @@
 #include "data/search/file_class_selection.h"
 #include "data/search/sort_fields.h"
 #include "tests/data/search_fixture.h"
+#include "tests/support/test_clock.h"
 
 namespace {
+
+// The clock of the pump's turns: its reading moves by a step at every read,
+// and the turns are counted; the turn numbered breakAt answers that the user
+// broke off.
+int64_t g_pumpClock = 0;
+int64_t g_pumpClockStep = 0;
+int g_pumpTurns = 0;
+int g_pumpBreakAt = 0;
+int64_t PumpClock() {
+    int64_t now = g_pumpClock;
+    g_pumpClock += g_pumpClockStep;
+    return now;
+}
+uint32_t HalfSecond() {
+    return 500;
+}
+void Silent() {}
+bool NotBusy() {
+    return false;
+}
+bool PumpTurn(bool) {
+    ++g_pumpTurns;
+    return g_pumpBreakAt != 0 && g_pumpTurns >= g_pumpBreakAt;
+}
 
 class SearchSelectionTest : public SearchTest {
 protected:
@@ -674,6 +699,47 @@ TEST_F(SearchSelectionTest, AListedSelectionRunsOffBothEndsAndStartsAgain) {
     EXPECT_EQ(Text(People, Name), "eve");
     EXPECT_EQ(StepSelection(m_session, selection, 9), DataNotFound);
     DeleteSelection(selection);
+}
+
+TEST_F(SearchSelectionTest, AWalkGivesThePumpItsTurnOnceItsIntervalHasPassedAndStopsWhenTheUserBreaksOff) {
+    constexpr int Records = 300;
+    for (int n = 0; n < Records; ++n)
+        AddPerson("p" + std::to_string(n), n, "x");
+    Commit();
+    struct Case {
+        int64_t millisecondsARead;
+        int breakAt;
+        int16_t result;
+        int fewestTurns, mostTurns;
+    } cases[] = {
+        {0, 0, DataNotFound, 1, 1},                  // a clock that stands: the first round's turn only
+        {10, 0, DataNotFound, Records / 60, Records / 20}, // 20 ticks pass every 56 reads or so
+        {1000, 0, DataNotFound, Records, Records + 1}, // a second a read: a turn every round
+        {1000, 3, ErrorCancelled, 3, 3},             // the third turn breaks off
+    };
+    int64_t start = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.millisecondsARead);
+        SCOPED_TRACE(c.breakAt);
+        // Each case starts far past the last turn of the one before.
+        g_pumpClock = start += 100000000;
+        g_pumpClockStep = c.millisecondsARead;
+        g_pumpBreakAt = c.breakAt;
+        MemoryBlock search;
+        Token(search, SearchReset);
+        TextLeaf(search, SearchEqual, People, Note, "none");
+        Token(search, SearchFinish);
+        Selection* selection = Create(&search);
+        ASSERT_NE(selection, nullptr);
+        g_pumpTurns = 0;
+        TimeSourceServices previous = InstallTestClock({PumpClock, HalfSecond, Silent, NotBusy, PumpTurn});
+        int16_t code = StepSelection(m_session, selection, StepFirst);
+        SystemSources().time = previous;
+        EXPECT_EQ(code, c.result);
+        EXPECT_GE(g_pumpTurns, c.fewestTurns);
+        EXPECT_LE(g_pumpTurns, c.mostTurns);
+        DeleteSelection(selection);
+    }
 }
 
 TEST_F(SearchSelectionTest, ErrorsOfConstruction) {
