@@ -16,12 +16,9 @@
 
 namespace {
 
-// Runs the work on the slot inside one file operation: the slot opened,
-// refreshed under the update lock with its index cursors read again, and a
-// copy of the new definition to work on.
-template <typename Work>
-int16_t SlotDefinitionOperation(OpenDataFile* link, int32_t slotNumber, const RecordDefinition& definition,
-                                Work work) {
+// Runs the work on the slot inside one file operation: the slot opened and
+// refreshed under the update lock with its index cursors read again.
+template <typename Work> int16_t SlotDefinitionOperation(OpenDataFile* link, int32_t slotNumber, Work work) {
     if (link == nullptr || link->File() == nullptr)
         return FileNotOpen;
     DataFile* file = link->File();
@@ -31,11 +28,7 @@ int16_t SlotDefinitionOperation(OpenDataFile* link, int32_t slotNumber, const Re
             return operation->PendingError() != 0 ? operation->PendingError() : UnknownSlot;
         if (!slot->Refresh(operation, true, true) || !slot->ReloadIndexCursors(operation, true))
             return operation->PendingError();
-        int16_t error = 0;
-        std::unique_ptr<RecordDefinition> copy(RecordDefinition::RecordDefinitionCopy(definition, error));
-        if (copy == nullptr || error != 0)
-            return ErrorOutOfMemory;
-        return work(operation, slot, *copy);
+        return work(operation, slot);
     });
 }
 
@@ -44,12 +37,12 @@ int16_t SlotDefinitionOperation(OpenDataFile* link, int32_t slotNumber, const Re
 int16_t CheckSlotDefinitionChange(OpenDataFile* link, const ItemAddress& fileClass, int32_t slotNumber,
                                   const RecordDefinition& definition, SlotDefinitionCheck& out) {
     out = SlotDefinitionCheck();
+    // The comparison only reads the definition.
     return SlotDefinitionOperation(
-        link, slotNumber, definition,
-        [&](FileSession* operation, DataFileSlot* slot, const RecordDefinition& copy) -> int16_t {
+        link, slotNumber, [&](FileSession* operation, DataFileSlot* slot) -> int16_t {
             DefinitionChangeSummary summary;
-            int16_t code = slot->CompareDefinition(operation, fileClass, copy, false, summary, out.level,
-                                                   out.textChanged);
+            int16_t code = slot->CompareDefinition(operation, fileClass, definition, false, summary,
+                                                   out.level, out.textChanged);
             if (code != 0)
                 return code;
             out.olderLayout = slot->m_shared;
@@ -64,9 +57,13 @@ int16_t CheckSlotDefinitionChange(OpenDataFile* link, const ItemAddress& fileCla
 
 int16_t ChangeSlotDefinition(OpenDataFile* link, const ItemAddress& fileClass, int32_t slotNumber,
                              const RecordDefinition& definition, int32_t mode, bool convertPictures) {
+    // The change works on a copy of the new definition.
     return SlotDefinitionOperation(
-        link, slotNumber, definition,
-        [&](FileSession* operation, DataFileSlot* slot, const RecordDefinition& copy) -> int16_t {
-            return slot->ApplyDefinitionChange(operation, fileClass, copy, mode, convertPictures);
+        link, slotNumber, [&](FileSession* operation, DataFileSlot* slot) -> int16_t {
+            int16_t error = 0;
+            std::unique_ptr<RecordDefinition> copy(RecordDefinition::RecordDefinitionCopy(definition, error));
+            if (copy == nullptr || error != 0)
+                return ErrorOutOfMemory;
+            return slot->ApplyDefinitionChange(operation, fileClass, *copy, mode, convertPictures);
         });
 }

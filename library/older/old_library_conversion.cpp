@@ -132,30 +132,36 @@ private:
     bool m_kept = false;
 };
 
-void CopySettings(OldLibraryReader& reader, LibraryFile& library) {
+// The older directory header's settings, access names and settings words,
+// and the settings-changed mark when asked, saved in one update.
+int16_t CopySettings(OldLibraryReader& reader, LibraryFile& library, bool marked) {
+    LibrarySettingsEdit edit(library);
+    if (marked)
+        edit.MarkSettingsChanged();
     uint8_t header[OldDirectoryHeaderLength];
-    if (!reader.DirectoryHeader(header))
-        return;
-    FullValueCell cell;
-    int32_t length = std::min<int32_t>(header[OldDirectoryDataFileOffset], DataFileNameLimit);
-    cell.SetData(TypeCharacter, header + OldDirectoryDataFileOffset + 1, length, 0);
-    library.SetSetting(SettingDataFileName, cell, true);
-    for (const FlagSetting& flag : FlagSettings) {
-        bool zero = header[flag.offset] == 0;
-        FullValueCell value;
-        value.SetInteger(zero == flag.whenZero ? 1 : 0);
-        library.SetSetting(flag.setting, value, true);
+    if (reader.DirectoryHeader(header)) {
+        FullValueCell cell;
+        int32_t length = std::min<int32_t>(header[OldDirectoryDataFileOffset], DataFileNameLimit);
+        cell.SetData(TypeCharacter, header + OldDirectoryDataFileOffset + 1, length, 0);
+        edit.SetSetting(SettingDataFileName, cell);
+        for (const FlagSetting& flag : FlagSettings) {
+            bool zero = header[flag.offset] == 0;
+            FullValueCell value;
+            value.SetInteger(zero == flag.whenZero ? 1 : 0);
+            edit.SetSetting(flag.setting, value);
+        }
+        String255 name;
+        for (int16_t n = 0; n < OldHeaderNameCount; ++n) {
+            reader.GetAccessName(n, name);
+            edit.SetAccessName(n, name);
+        }
+        for (int16_t n = 1; n <= OldHeaderWordCount; ++n) {
+            int16_t word = 0;
+            reader.GetSettingsWord(n, word);
+            edit.SetSettingsWord(n, word);
+        }
     }
-    String255 name;
-    for (int16_t n = 0; n < OldHeaderNameCount; ++n) {
-        reader.GetAccessName(n, name);
-        library.SetAccessName(n, name);
-    }
-    for (int16_t n = 1; n <= OldHeaderWordCount; ++n) {
-        int16_t word = 0;
-        reader.GetSettingsWord(n, word);
-        library.SetSettingsWord(n, word);
-    }
+    return edit.Save();
 }
 
 // The class index record of a converted class; its item number comes back.
@@ -393,11 +399,10 @@ int16_t ConvertSteps(LibraryFile& library, DiskFile* file, const CountedString& 
     if (code != 0)
         return code;
     bool marked = reader->IsSettingsChanged();
-    if (marked)
-        library.MarkSettingsChanged();
     reader->ClearMark();
-    CopySettings(*reader, library);
-    code = CopyClasses(*reader, library, marked, convertedInPlace);
+    code = CopySettings(*reader, library, marked);
+    if (code == 0)
+        code = CopyClasses(*reader, library, marked, convertedInPlace);
     if (code != 0)
         return code;
     // Every handle is closed before the new file takes the old one's place.

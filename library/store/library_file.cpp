@@ -337,13 +337,9 @@ void LibraryFile::SetSetting(int16_t n, ValueCell& value, bool save) {
 }
 
 void LibraryFile::MarkSettingsChanged() {
-    LibrarySessionScope scope(*this);
-    int16_t error = 0;
-    LibraryHeaderBlock header(this, true, error);
-    header.Block()[SettingsChangedOffset] = 1;
-    header.Save(true);
-    m_settingsChanged = 1;
-    header.CloseBlock();
+    LibrarySettingsEdit edit(*this);
+    edit.MarkSettingsChanged();
+    edit.Save();
 }
 
 void LibraryFile::GetAccessName(int16_t n, CountedString& out) {
@@ -362,20 +358,9 @@ void LibraryFile::GetAccessName(int16_t n, CountedString& out) {
 void LibraryFile::SetAccessName(int16_t n, const CountedString& text) {
     if (n < 0 || n >= AccessNameCount || m_link == nullptr)
         return;
-    CountedText<AccessNameLimit> cut;
-    cut.SetBytes(text.Text(), std::min<int32_t>(text.Length(), AccessNameLimit));
-    String255 copy;
-    const CountedString& stored = ConvertedName(cut, true, copy);
-    LibrarySessionScope scope(*this);
-    int16_t error = 0;
-    LibraryHeaderBlock header(this, true, error);
-    uint8_t* name = header.Block() + SettingsNameBase + SettingsNameSize * n;
-    std::memset(name, 0, SettingsNameSize);
-    int32_t length = std::min<int32_t>(stored.Length(), AccessNameLimit);
-    name[0] = static_cast<uint8_t>(length);
-    std::memcpy(name + 1, stored.Text(), static_cast<size_t>(length));
-    header.Save(true);
-    header.CloseBlock();
+    LibrarySettingsEdit edit(*this);
+    edit.SetAccessName(n, text);
+    edit.Save();
 }
 
 void LibraryFile::GetSettingsWord(int16_t n, int16_t& out) {
@@ -392,12 +377,57 @@ void LibraryFile::GetSettingsWord(int16_t n, int16_t& out) {
 void LibraryFile::SetSettingsWord(int16_t n, int16_t value) {
     if (n < 1 || n > SettingsWordCount || m_link == nullptr)
         return;
-    LibrarySessionScope scope(*this);
-    int16_t error = 0;
-    LibraryHeaderBlock header(this, true, error);
-    WriteBigEndian16(value, header.Block() + SettingsWordBase + 2 * n);
-    header.Save(true);
-    header.CloseBlock();
+    LibrarySettingsEdit edit(*this);
+    edit.SetSettingsWord(n, value);
+    edit.Save();
+}
+
+// ---- LibrarySettingsEdit ----
+
+LibrarySettingsEdit::LibrarySettingsEdit(LibraryFile& library)
+    : m_library(library), m_scope(library), m_header(&library, true, m_error) {}
+
+LibrarySettingsEdit::~LibrarySettingsEdit() {
+    m_header.CloseBlock();
+}
+
+void LibrarySettingsEdit::SetSetting(int16_t n, ValueCell& value) {
+    if (m_error != 0 || n == 0)
+        return;
+    if (ListObject* properties = m_header.GetPropertiesRow()) {
+        properties->SetColumnValue(n, value, false, false);
+        m_header.MarkChanged(ContentProperties);
+    }
+}
+
+void LibrarySettingsEdit::SetAccessName(int16_t n, const CountedString& text) {
+    if (n < 0 || n >= AccessNameCount || m_library.m_link == nullptr)
+        return;
+    CountedText<AccessNameLimit> cut;
+    cut.SetBytes(text.Text(), std::min<int32_t>(text.Length(), AccessNameLimit));
+    String255 copy;
+    const CountedString& stored = ConvertedName(cut, true, copy);
+    uint8_t* name = m_header.Block() + SettingsNameBase + SettingsNameSize * n;
+    std::memset(name, 0, SettingsNameSize);
+    int32_t length = std::min<int32_t>(stored.Length(), AccessNameLimit);
+    name[0] = static_cast<uint8_t>(length);
+    std::memcpy(name + 1, stored.Text(), static_cast<size_t>(length));
+}
+
+void LibrarySettingsEdit::SetSettingsWord(int16_t n, int16_t value) {
+    if (n < 1 || n > SettingsWordCount || m_library.m_link == nullptr)
+        return;
+    WriteBigEndian16(value, m_header.Block() + SettingsWordBase + 2 * n);
+}
+
+void LibrarySettingsEdit::MarkSettingsChanged() {
+    m_header.Block()[SettingsChangedOffset] = 1;
+    m_library.m_settingsChanged = 1;
+}
+
+int16_t LibrarySettingsEdit::Save() {
+    int16_t saved = m_header.Save(true);
+    return m_error != 0 ? m_error : saved;
 }
 
 // ---- The data file ----

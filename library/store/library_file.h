@@ -14,6 +14,7 @@
 
 #include "data/context/data_facade.h"
 #include "library/store/library.h"
+#include "library/store/settings_block.h"
 
 class ClassIndex;
 class DiskFile;
@@ -108,6 +109,8 @@ public:
     int16_t UpgradeLoadedItem(int32_t item, ListObject& row);
 
 private:
+    friend class LibrarySettingsEdit;
+
     int16_t OpenSteps(DiskFile* file, const CountedString& name, const CountedString* folder, bool openOption,
                       bool create, bool loadTables, bool noConvert, int16_t* conversionResult);
     void CloseInScope();
@@ -138,4 +141,31 @@ public:
 
 private:
     CurrentSessionScope m_scope;
+};
+
+// Changes of a library file's settings item made together and saved in one
+// update: settings, access names, settings words and the settings-changed
+// mark, each as the library's own setter of it makes it, where each setter
+// saves the item in an update of its own. The library's session is entered
+// for the length of the edit.
+class LibrarySettingsEdit {
+public:
+    explicit LibrarySettingsEdit(LibraryFile& library);
+    ~LibrarySettingsEdit();
+    LibrarySettingsEdit(const LibrarySettingsEdit&) = delete;
+    LibrarySettingsEdit& operator=(const LibrarySettingsEdit&) = delete;
+
+    void SetSetting(int16_t n, ValueCell& value);
+    void SetAccessName(int16_t n, const CountedString& text);
+    void SetSettingsWord(int16_t n, int16_t value);
+    void MarkSettingsChanged();
+    // Saves the item with every change made; 0 or the error of the item
+    // that could not be opened or saved.
+    int16_t Save();
+
+private:
+    LibraryFile& m_library;
+    LibrarySessionScope m_scope;
+    int16_t m_error = 0;
+    LibraryHeaderBlock m_header;
 };

@@ -242,6 +242,42 @@ TEST_F(LibraryFileTest, SettingsWordsAccessNamesAndSettingsLastAcrossReopening) 
     EXPECT_EQ(read.GetInteger(), 1965);
 }
 
+// An edit's changes are saved by its one save, over what the settings item
+// held: another library object on the same file reads them, and what the
+// edit left alone is as it was.
+TEST_F(LibraryFileTest, AnEditSavesItsChangesTogetherOverTheSettingsItemsOthers) {
+    LibraryFile* library = CreateLibrary();
+    library->SetSettingsWord(2, 0x0304);
+    library->SetAccessName(1, String255("Before"));
+    {
+        LibrarySettingsEdit edit(*library);
+        FullValueCell setting;
+        setting.SetInteger(1965);
+        edit.SetSetting(40, setting);
+        edit.SetAccessName(0, String255("A name longer than fifteen"));
+        edit.SetSettingsWord(1, -2);
+        edit.SetSettingsWord(9, 99); // writes nothing
+        edit.MarkSettingsChanged();
+        EXPECT_EQ(edit.Save(), 0);
+    }
+    EXPECT_TRUE(library->IsSettingsChanged());
+    LibraryFile* other = ReopenLibrary();
+    EXPECT_TRUE(other->IsSettingsChanged());
+    FullValueCell read;
+    other->GetSetting(40, read);
+    EXPECT_EQ(read.GetInteger(), 1965);
+    String255 name;
+    other->GetAccessName(0, name);
+    EXPECT_EQ(Text(name), "A name longer t");
+    other->GetAccessName(1, name);
+    EXPECT_EQ(Text(name), "Before");
+    int16_t word = 0;
+    other->GetSettingsWord(1, word);
+    EXPECT_EQ(word, -2);
+    other->GetSettingsWord(2, word);
+    EXPECT_EQ(word, 0x0304);
+}
+
 // A setting saved is in the file at once, not only when the library
 // closes: another library object on the same file reads it.
 TEST_F(LibraryFileTest, ASettingSavedIsWrittenAtOnce) {

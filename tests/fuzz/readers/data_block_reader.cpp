@@ -53,6 +53,10 @@ struct Harness {
     std::vector<uint8_t> pristine;
     std::vector<size_t> blocks;      // the blocks of the kind
     std::vector<BlockReads> readsOf; // for each of them
+    // The file of the input, kept from one input to the next: a new one
+    // each time took fresh pages from the allocator at every input (the
+    // sanitizer holds freed memory back), a tenth of a block's time.
+    std::vector<uint8_t> file;
 };
 
 const int32_t People = 80;
@@ -314,7 +318,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Harness& harness = TheHarness();
-    std::vector<uint8_t> file;
+    std::vector<uint8_t>& file = harness.file;
     static const BlockReads every;
     const BlockReads* reads = &every;
     if (ZERVA_FUZZ_BLOCK >= 6) {
