@@ -138,6 +138,26 @@ const KeySegment* FieldSegmentOfWalkedKey(DataSession* session, const SearchNode
     return &segment;
 }
 
+// Whether a comparison leaf holds, given how its constant orders against
+// the field's value (below 0: the constant is the smaller); an equality for
+// any code that is no other comparison.
+inline bool ComparisonHolds(int32_t code, int r) {
+    switch (code) {
+    case SearchGreater:
+        return r < 0;
+    case SearchGreaterOrEqual:
+        return r <= 0;
+    case SearchLess:
+        return r > 0;
+    case SearchLessOrEqual:
+        return r >= 0;
+    case SearchNotEqual:
+        return r != 0;
+    default:
+        return r == 0;
+    }
+}
+
 // An integer field held whole (a lead byte and the value, as the record's
 // read builds them), compared with the constant as the test compares them.
 bool DecidedOnIntegerKey(const SearchNode& node, const KeySegment& segment, const uint8_t* key,
@@ -147,26 +167,7 @@ bool DecidedOnIntegerKey(const SearchNode& node, const KeySegment& segment, cons
                                code != SearchLessOrEqual && code != SearchNotEqual && code != SearchEqual))
         return false;
     const int r = CompareTypedValues(FieldTypeInteger, false, value, valueLength, key, segment.length);
-    switch (code) {
-    case SearchGreater:
-        holds = r < 0;
-        break;
-    case SearchGreaterOrEqual:
-        holds = r <= 0;
-        break;
-    case SearchLess:
-        holds = r > 0;
-        break;
-    case SearchLessOrEqual:
-        holds = r >= 0;
-        break;
-    case SearchNotEqual:
-        holds = r != 0;
-        break;
-    default:
-        holds = r == 0;
-        break;
-    }
+    holds = ComparisonHolds(code, r);
     return true;
 }
 
@@ -417,20 +418,7 @@ bool SearchBlock::TestLeaf(DataSession* session, OpenDataFile* link, SearchNode*
                                            key, keyLength);
             }
         }
-        switch (code) {
-        case SearchGreater:
-            return r < 0;
-        case SearchGreaterOrEqual:
-            return r <= 0;
-        case SearchLess:
-            return r > 0;
-        case SearchLessOrEqual:
-            return r >= 0;
-        case SearchNotEqual:
-            return r != 0;
-        default:
-            return r == 0;
-        }
+        return ComparisonHolds(code, r);
     }
     case SearchNotLike:
     case SearchLike:
@@ -616,26 +604,7 @@ bool RecordTest::TestComparison(DataSession* session, SearchBlock& search, const
         MakeColumnKeyBytes(*m_buffer, leaf.field, leaf.fieldType, false, false, room, key);
     const int r = CompareTypedValues(leaf.wholeValue ? FieldTypeBinary : leaf.fieldType, false, leaf.value,
                                      leaf.valueLength, key, keyLength);
-    switch (leaf.code) {
-    case SearchGreater:
-        holds = r < 0;
-        break;
-    case SearchGreaterOrEqual:
-        holds = r <= 0;
-        break;
-    case SearchLess:
-        holds = r > 0;
-        break;
-    case SearchLessOrEqual:
-        holds = r >= 0;
-        break;
-    case SearchNotEqual:
-        holds = r != 0;
-        break;
-    default:
-        holds = r == 0;
-        break;
-    }
+    holds = ComparisonHolds(leaf.code, r);
     return true;
 }
 
