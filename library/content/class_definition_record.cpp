@@ -307,8 +307,12 @@ bool ClassDefinitionRecord::ConvertMethodSections(uint8_t* bytes, int32_t length
             continue;
         uint8_t* code = data + nameEnd + 4;
         int64_t firstLine = 1;
+        // The lines begin after the header words and the locals: lines laid
+        // over them would turn their words a second time.
+        int64_t linesFrom = 1;
         if (dataLength > 3 && code[0] != 0) {
             firstLine = turn.Word(code + DataFirstLineOffset);
+            linesFrom = DataFirstLineOffset + 2;
             if (dataLength >= DataLocalsOffset && code[DataLocalsFlagOffset] == 1) {
                 int64_t localsLength = turn.Word(code + DataLocalsLengthOffset);
                 if (localsLength < 4 || DataLocalsFlagOffset + localsLength > dataLength)
@@ -317,9 +321,10 @@ bool ClassDefinitionRecord::ConvertMethodSections(uint8_t* bytes, int32_t length
                                                  static_cast<int32_t>(localsLength - 4), table, swap,
                                                  toThisOrder))
                     return false;
+                linesFrom = DataLocalsFlagOffset + localsLength;
             }
         }
-        if (firstLine < 1 || firstLine > dataLength)
+        if (firstLine < linesFrom || firstLine > dataLength)
             return false;
         for (int64_t at = firstLine; at < dataLength;) {
             if (at + OldLineHeaderSize > dataLength)

@@ -34,6 +34,9 @@
 //   6       2     their length L (counting bytes 4 to 7)
 //   8       L-4   the local variables: a NamedEntryRecord
 //
+// The lines begin at or after the end of the words above that the data
+// holds (offset 4, or 4 + L with the local variables).
+//
 // Old method line (5 + t bytes; lines follow each other to the data's end):
 //
 //   OFFSET  SIZE  FIELD

@@ -143,6 +143,32 @@ TEST(ClassDefinitionRecordTest, ARecordThatDoesNotFitGives1056AndStaysAsItWas) {
     }
 }
 
+// A method's lines begin after its header and its local variables: a first
+// line anywhere before that would lay lines over words turned already, so
+// the record is refused whether or not those lines happen to fit.
+TEST(ClassDefinitionRecordTest, LinesLaidOverTheMethodsHeaderOrLocalsAreRefused) {
+    for (bool other : {true, false}) {
+        SCOPED_TRACE(other ? "other order" : "this order");
+        Bytes good = AsReaderGivesIt(Sample(other).BuildRecord(other));
+        int32_t tableAt = 32;
+        int32_t dataAt = tableAt + 8;
+        int32_t secondEntry = static_cast<int32_t>(ReadOld32(good.data() + tableAt + 4, other));
+        int32_t code = dataAt + secondEntry + 1 + 6 + 4;
+        int32_t firstLine = ReadOld16(good.data() + code + 2, other);
+        ASSERT_GT(firstLine, 8);
+        for (int32_t first = 1; first < firstLine; ++first) {
+            Bytes damaged = good;
+            WriteOld16(damaged.data() + code + 2, static_cast<uint16_t>(first), other);
+            MemoryBlock block;
+            Put(block, damaged);
+            ClassDefinitionRecord record;
+            ASSERT_EQ(record.AttachBlock(block, nullptr), 0);
+            EXPECT_EQ(record.ConvertByteOrder(nullptr, true), 1056) << "first line " << first;
+            EXPECT_EQ(BlockBytes(block), damaged) << "first line " << first;
+        }
+    }
+}
+
 TEST(ClassDefinitionRecordTest, AnEntryOf35000BytesAt40000ConvertsAndBack) {
     OldMethodBuilder methods;
     OldMethodBuilder::Method filler, large;
