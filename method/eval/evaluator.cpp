@@ -1093,7 +1093,7 @@ bool DecodedCalculation::Run(DataSession* session, const ItemAddress& address, V
                 // An external function's id, which the call reads as an
                 // integer and replaces by an empty text before anything
                 // else sees the cell: the figure alone.
-                cell.SetInteger(operand.literal->GetInteger());
+                cell.SetInteger(operand.literal->InlineInteger());
                 break;
             }
             cell.SetEmpty();
