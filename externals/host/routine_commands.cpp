@@ -159,11 +159,16 @@ int16_t ExternalManager::CallRoutineEntry(ExternalEntry& entry, ComponentWord me
     return entry.Call(*this, message, context, request);
 }
 
-int16_t ExternalManager::CallFunctionRoutine(ExternalEntry& entry, const ItemAddress& context) {
+namespace {
+
+// CallFunctionRoutine, also in the call of a function by its id.
+[[gnu::always_inline]] inline int16_t CallFunctionEntry(ExternalManager& manager, ExternalEntry& entry,
+                                                        const ItemAddress& context) {
     bool component = IsComponentTag(entry.m_kindTag);
     if (component && entry.m_position != 0 && entry.m_loadState != EntryLoaded) {
         ExternalCallFrame none;
-        return CallRoutineEntry(entry, ComponentMessageCall, &context, &none, EntryKindFunction, nullptr);
+        return manager.CallRoutineEntry(entry, ComponentMessageCall, &context, &none, EntryKindFunction,
+                                        nullptr);
     }
     if (!component)
         entry.m_kind = EntryKindFunction;
@@ -174,7 +179,13 @@ int16_t ExternalManager::CallFunctionRoutine(ExternalEntry& entry, const ItemAdd
     own.entry = &entry;
     own.commandLine = nullptr;
     own.resultVariable = nullptr;
-    return entry.Call(*this, ComponentMessageCall, &context, nullptr);
+    return entry.Call(manager, ComponentMessageCall, &context, nullptr);
+}
+
+} // namespace
+
+int16_t ExternalManager::CallFunctionRoutine(ExternalEntry& entry, const ItemAddress& context) {
+    return CallFunctionEntry(*this, entry, context);
 }
 
 ExternalEntry* ExternalManager::FindFunctionRoutine(uint32_t entryId) {
@@ -303,7 +314,7 @@ int16_t CallExternalFunctionById(const ItemAddress& address, uint32_t entryId) {
         text.AssignCText(name.c_str());
         return CallExternalFunction(address, text);
     }
-    return manager->CallFunctionRoutine(*routine, address);
+    return CallFunctionEntry(*manager, *routine, address);
 }
 
 int16_t CallExternalRoutineByName(const ItemAddress* context, const char* name, ComponentWord message,

@@ -631,6 +631,19 @@ bool DecodedCalculation::Reduce(uint8_t incoming, int16_t& depth, int16_t& count
             // The step's operand is the count of its arguments.
             m_steps.push_back(
                 {StepKind::Function, code, firstCells[count], static_cast<int16_t>(separators[count] + 1)});
+            // The load of an external function's id (the last step on its
+            // first cell before the call: its arguments lie above it) is
+            // told apart by the function's code, which a load otherwise
+            // leaves 0.
+            if (code == FunctionExternal)
+                for (size_t k = m_steps.size() - 1; k-- > 0;) {
+                    Step& load = m_steps[k];
+                    if (load.cell != firstCells[count])
+                        continue;
+                    if (load.kind == StepKind::Load)
+                        load.code = FunctionExternal;
+                    break;
+                }
             depth = firstCells[count];
             --count;
             if (incoming == CodeCloseBracket)
@@ -1075,6 +1088,14 @@ bool DecodedCalculation::Run(DataSession* session, const ItemAddress& address, V
             stack.ClearOperandReference(d);
             FullValueCell& cell = stack.Cell(d);
             Operand& operand = m_operands[static_cast<size_t>(step.operand)];
+            if (step.code == FunctionExternal && operand.literal != nullptr && !operand.storedText &&
+                operand.literal->Type() == TypeInteger && operand.literal->Kind() == KindInline) {
+                // An external function's id, which the call reads as an
+                // integer and replaces by an empty text before anything
+                // else sees the cell: the figure alone.
+                cell.SetInteger(operand.literal->InlineInteger());
+                break;
+            }
             cell.SetEmpty();
             if (operand.storedText) {
                 // As the evaluator reads a quoted text.
@@ -1155,6 +1176,21 @@ void DecodedCalculation::RunFunction(const Step& step, int16_t first, DataSessio
                                      const ItemAddress& address) {
     bool atEnd = step.kind == StepKind::Function;
     FunctionFrameStore& store = FunctionFrames();
+    if (atEnd && step.code == FunctionExternal) {
+        // An external function reads of its frame only that it is there
+        // (nothing reads or writes what it holds): ExecuteFunctionCode's end
+        // of it, without the frame's set-up, on the store's first frame,
+        // which a function the call runs meanwhile may take too.
+        EvaluatorStack& stack = EvaluatorStack::Instance();
+        if (first < 0 || first >= EvaluatorCellCount)
+            return;
+        if (stack.depth < first)
+            stack.Cell(first).SetEmptyOfType(TypeCharacter, 0);
+        RunExternalFunctionCall(store.frames[0], first, address);
+        stack.depth = first;
+        stack.ClearOperandReference(first);
+        return;
+    }
     if (store.inUse >= KeptFunctionFrames) {
         EvaluationFrame frame;
         RunFunctionInFrame(frame, step.code, atEnd, first, session, address);
@@ -1162,18 +1198,5 @@ void DecodedCalculation::RunFunction(const Step& step, int16_t first, DataSessio
     }
     EvaluationFrame& frame = store.frames[store.inUse];
     ScopedValue<int16_t> running(store.inUse, static_cast<int16_t>(store.inUse + 1));
-    if (atEnd && step.code == FunctionExternal) {
-        // An external function reads of its frame only that it is there:
-        // ExecuteFunctionCode's end of it, without the frame's set-up.
-        EvaluatorStack& stack = EvaluatorStack::Instance();
-        if (first < 0 || first >= EvaluatorCellCount)
-            return;
-        if (stack.depth < first)
-            stack.Cell(first).SetEmptyOfType(TypeCharacter, 0);
-        RunExternalFunctionCall(frame, first, address);
-        stack.depth = first;
-        stack.ClearOperandReference(first);
-        return;
-    }
     RunFunctionInFrame(frame, step.code, atEnd, first, session, address);
 }

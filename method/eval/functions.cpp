@@ -674,7 +674,8 @@ int16_t ExternalFunction(Arguments& a) {
 int16_t RunExternalFunctionCall(EvaluationFrame& frame, int16_t first, const ItemAddress& address) {
     EvaluatorStack& stack = EvaluatorStack::Instance();
     ValueCell& x = stack.Cell(first);
-    int32_t id = x.GetInteger();
+    // The id is an integer as a decoded calculation loads it.
+    int32_t id = x.Type() == TypeInteger && x.Kind() == KindInline ? x.InlineInteger() : x.GetInteger();
     x.SetEmptyOfType(TypeCharacter, 0);
     int16_t count = stack.depth > first ? static_cast<int16_t>(stack.depth - first) : int16_t{0};
     ExternalCallContext call{static_cast<int16_t>(first + 1), count, &frame, first};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/host/program_state.h"
 #include "core/host/sql_values.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
@@ -784,6 +785,57 @@ TEST_F(Evaluator, ExternalCallArgumentsWhileOneRuns) {
     stack.ExternalCall() = {};
     // Without the component registry an external function gives empty text.
     EXPECT_EQ(Stored("X12(1;2)").text, "");
+}
+
+// What the host is given at each external call: the id, the arguments it
+// reads, and its result put in the call's result cell.
+std::string g_externalCalls;
+
+int16_t RecordExternalCall(const ItemAddress&, uint32_t entryId) {
+    g_externalCalls += "X" + std::to_string(entryId) + "(";
+    FullValueCell out;
+    VariableReference* reference = nullptr;
+    GetExternalCallArgument(210, 0, out, reference);
+    int32_t count = out.GetInteger();
+    int32_t sum = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        GetExternalCallArgument(211 + k, 0, out, reference);
+        g_externalCalls += (k > 0 ? ";" : "") + std::to_string(out.GetInteger());
+        sum += out.GetInteger();
+    }
+    g_externalCalls += ") ";
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    stack.Cell(stack.ExternalCall().resultCell).SetInteger(static_cast<int32_t>(entryId) * 100 + sum);
+    return 0;
+}
+
+TEST_F(Evaluator, ExternalFunctionsGetTheirIdArgumentsAndResultCellInBothForms) {
+    auto& service = ProgramState().externals.callFunction;
+    struct Restore {
+        decltype(service.Installation()) installed;
+        ~Restore() { ProgramState().externals.callFunction = installed; }
+    } restore{service.Installation()};
+    service = RecordExternalCall;
+    const struct {
+        const char* text;
+        const char* calls;
+        const char* shown;
+    } cases[] = {
+        {"X12()", "X12() ", "1200"},
+        {"X12(7;2)", "X12(7;2) ", "1209"},
+        // A call in an argument, and calls on both sides of an operator.
+        {"X12(7;X13(5)+1)", "X13(5) X12(7;1306) ", "2513"},
+        {"X3(1)+X4(X5())", "X3(1) X5() X4(500) ", "1201"},
+        {"2*X12(3)", "X12(3) ", "2406"},
+    };
+    for (const auto& c : cases) {
+        for (bool prepared : {false, true}) {
+            g_externalCalls.clear();
+            Outcome outcome = prepared ? Prepared(c.text) : Stored(c.text);
+            EXPECT_EQ(g_externalCalls, c.calls) << c.text << (prepared ? " prepared" : " stored");
+            EXPECT_EQ(outcome.text, c.shown) << c.text << (prepared ? " prepared" : " stored");
+        }
+    }
 }
 
 } // namespace
