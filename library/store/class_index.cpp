@@ -208,9 +208,9 @@ void ClassIndex::SetText(int16_t field, const CountedString& text, bool convert)
     SetField(field, value);
 }
 
-void ClassIndex::GetText(int16_t field, CountedString& out) {
+void ClassIndex::GetText(int16_t field, CountedString& out, int32_t item) {
     FullValueCell value;
-    GetField(field, value, 0);
+    GetField(field, value, item);
     value.ConvertToCharacter(0, false);
     const uint8_t* bytes = nullptr;
     int32_t length = 0;

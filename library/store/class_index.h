@@ -87,7 +87,9 @@ public:
     void GetFieldPointer(int16_t field, ValueCell*& out);
     void SetField(int16_t field, ValueCell& value);
     void SetText(int16_t field, const CountedString& text, bool convert);
-    void GetText(int16_t field, CountedString& out);
+    // A field as text; item, when given, is the current record's number
+    // (as for GetField), which spares asking the session for it.
+    void GetText(int16_t field, CountedString& out, int32_t item = 0);
     int32_t GetInteger(int16_t field);
     void SetInteger(int16_t field, int32_t value);
     void SetNow(int16_t field);

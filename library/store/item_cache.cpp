@@ -45,9 +45,17 @@ CacheItem* ItemCache::Find(Library* library, int32_t item) const {
 
 bool ItemCache::FindByName(Library* library, const CountedString& name, int32_t& item, int32_t& type,
                            bool listUnprotected, bool listAll) const {
-    std::string wanted(reinterpret_cast<const char*>(name.Text()), name.Length());
+    const size_t length = static_cast<size_t>(name.Length());
+    const char* wanted = reinterpret_cast<const char*>(name.Text());
+    // Names of one library often share their start: the last byte tells
+    // most of them apart before the whole name is compared.
+    auto sameName = [&](const std::string& stored) {
+        return stored.size() == length &&
+               (length == 0 || (stored.back() == wanted[length - 1] &&
+                                std::memcmp(stored.data(), wanted, length) == 0));
+    };
     for (const auto& entry : m_entries) {
-        if (entry->library != library || !entry->hasName || entry->name != wanted || entry->row == nullptr)
+        if (entry->library != library || !entry->hasName || !sameName(entry->name) || entry->row == nullptr)
             continue;
         uint32_t flags = ContentFlags(*entry->row);
         if (!listAll && (flags & ItemFlagAlwaysListed) == 0 &&

@@ -588,7 +588,7 @@ bool LibraryFile::FindItem(const CountedString& name, int32_t& item, int32_t& ty
         int32_t found = index.CurrentItem();
         int32_t foundType = index.GetInteger(IndexFieldType);
         String255 stored;
-        index.GetText(IndexFieldName, stored);
+        index.GetText(IndexFieldName, stored, found);
         bool same = stored.Length() == wanted.Length() &&
                     std::memcmp(stored.Text(), wanted.Text(), wanted.Length()) == 0;
         if (!same && foundType == ClassTypeFile && ignoreCase)
@@ -933,7 +933,7 @@ int16_t LibraryFile::LoadItemFromIndex(int32_t item, ListObject*& row, CacheItem
     SetContentFlags(*row, flags);
     row->ClearChangeMarks();
     String255 name;
-    index.GetText(IndexFieldName, name);
+    index.GetText(IndexFieldName, name, item);
     error = Cache().Insert(this, item, &name, row, entry);
     if (error != 0) {
         FreeContentRow(row);

@@ -67,6 +67,46 @@ TEST_F(ItemCacheTest, From30EntriesTheOldestDroppableGoesAndAt80InUseLoadsFail) 
     EXPECT_EQ(Cached(library, items[5]), nullptr);
 }
 
+TEST_F(ItemCacheTest, ANameFindsTheCachedClassOfExactlyThatName) {
+    LibraryFile* library = CreateLibrary();
+    // Names alike at their start and their end, one a prefix of another.
+    const char* names[] = {"ClassAxB", "ClassAyB", "ClassAxC", "ClassAx", "ClassAxBB"};
+    std::vector<int32_t> items;
+    for (const char* name : names) {
+        items.push_back(Create(library, name, ClassTypeWindow));
+        ListObject* row = nullptr;
+        ASSERT_EQ(library->LoadItem(items.back(), row), 0);
+    }
+    struct Case {
+        const char* wanted;
+        int found; // index into names, -1 for none
+    };
+    const Case cases[] = {
+        {"ClassAxB", 0}, {"ClassAyB", 1}, {"ClassAxC", 2}, {"ClassAx", 3}, {"ClassAxBB", 4},
+        {"ClassAzB", -1}, {"ClassAxD", -1}, {"classAxB", -1}, {"ClassA", -1}, {"ClassAxBBB", -1}, {"", -1},
+    };
+    for (const Case& c : cases) {
+        int32_t item = 0;
+        int32_t type = 0;
+        bool found = ClassStore().Cache().FindByName(library, String255(c.wanted), item, type, true, true);
+        EXPECT_EQ(found, c.found >= 0) << c.wanted;
+        if (found && c.found >= 0) {
+            EXPECT_EQ(item, items[static_cast<size_t>(c.found)]) << c.wanted;
+            EXPECT_EQ(type, ClassTypeWindow) << c.wanted;
+        }
+    }
+    // A rename in the cache is found under the new name only.
+    ASSERT_TRUE(ClassStore().Cache().Rename(library, items[0], String255("ClassAqB")));
+    int32_t item = 0;
+    int32_t type = 0;
+    EXPECT_FALSE(ClassStore().Cache().FindByName(library, String255("ClassAxB"), item, type, true, true));
+    EXPECT_TRUE(ClassStore().Cache().FindByName(library, String255("ClassAqB"), item, type, true, true));
+    EXPECT_EQ(item, items[0]);
+    // Another library's entry of the same name is not found.
+    LibraryFile* other = CreateLibrary("OTHER.LBS");
+    EXPECT_FALSE(ClassStore().Cache().FindByName(other, String255("ClassAyB"), item, type, true, true));
+}
+
 TEST_F(ItemCacheTest, AReleasedChangedItemStaysUntilItIsSaved) {
     LibraryFile* library = CreateLibrary();
     std::vector<int32_t> items = Classes(library, 40);
