@@ -576,15 +576,18 @@ int16_t VariableReferenceItem::InvokeProperty(int16_t code1, int16_t code2, int1
         }
         target.Clear();
     }
+    if (read) {
+        // The value came with the dereference.
+        reference.Clear();
+        return 0;
+    }
     const bool live = reference.HasLiveOwnerObject();
     bool answered = true;
     int16_t status = 0;
     OpenReference context{*this, reference, open, live, dereferenced};
 
     if (p == 0 && op == OperationRead && code3 == 0) {
-        if (read) {
-            // The value came with the dereference.
-        } else if (!open) {
+        if (!open) {
             SetEmptyCharacter(result);
         } else if (GetCallArgumentCount(record) == 0) {
             GetVariableValue(reference, record.valueType, static_cast<uint8_t>(record.subtype), result,
