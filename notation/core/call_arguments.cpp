@@ -77,6 +77,13 @@ int32_t EvaluateCallArgumentAsInteger(NotationItem* item, int32_t n, NotationCal
 
 bool EvaluateCallArgumentAsText(NotationItem* item, int32_t n, NotationCallRecord& record,
                                 CountedString& out) {
+    // An evaluated text is taken from its cell: a copy would give the same
+    // bytes.
+    if (ValueCell* given = EvaluatedArgument(record, n); given != nullptr && given->Type() == TypeCharacter) {
+        out.SetLength(0);
+        given->FormatText(out, false);
+        return true;
+    }
     FullValueCell argument;
     bool given = EvaluateCallArgument(item, n, record, argument);
     out.SetLength(0);

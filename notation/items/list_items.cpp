@@ -492,11 +492,8 @@ int16_t ListCellItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
         return 0;
     } else if (p == MemberByName && op == 0 && code3 == 0 &&
                (!IsSet(m_reference) || m_reference.OwnerIsOpenLibrary())) {
-        FullValueCell argument;
-        EvaluateCallArgument(this, 1, record, argument);
         CountedText<255> text;
-        argument.FormatText(text, false);
-        argument.Release();
+        EvaluateCallArgumentAsText(this, 1, record, text);
         int16_t column = 0;
         int32_t line = 0;
         if (ParseCellName(text.Text(), text.Length(), column, line)) {

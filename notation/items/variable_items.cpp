@@ -238,11 +238,8 @@ bool AnswerOwner(int16_t property, int32_t group, const VariableReference& refer
 
 // Property 40: a cell of the variable's list by its name ("C2R3").
 bool CellByName(NotationItem& item, NotationCallRecord& record, ValueCell& result) {
-    FullValueCell argument;
-    EvaluateCallArgument(&item, 1, record, argument);
     CountedText<255> text;
-    argument.FormatText(text, false);
-    argument.Release();
+    EvaluateCallArgumentAsText(&item, 1, record, text);
     int16_t column = 0;
     int32_t line = 0;
     if (!ParseCellName(text.Text(), text.Length(), column, line))
