@@ -64,6 +64,11 @@ bool EvaluateCallArgument(NotationItem* item, int32_t n, NotationCallRecord& rec
 }
 
 int32_t EvaluateCallArgumentAsInteger(NotationItem* item, int32_t n, NotationCallRecord& record) {
+    // An evaluated integer held in its cell is read where it is: a copy
+    // would give the same number.
+    if (ValueCell* given = EvaluatedArgument(record, n);
+        given != nullptr && given->Type() == TypeInteger && given->Kind() == KindInline)
+        return given->GetInteger();
     FullValueCell argument;
     int32_t value = EvaluateCallArgument(item, n, record, argument) ? argument.GetInteger() : 0;
     argument.Release();
@@ -72,6 +77,13 @@ int32_t EvaluateCallArgumentAsInteger(NotationItem* item, int32_t n, NotationCal
 
 bool EvaluateCallArgumentAsText(NotationItem* item, int32_t n, NotationCallRecord& record,
                                 CountedString& out) {
+    // An evaluated text is taken from its cell: a copy would give the same
+    // bytes.
+    if (ValueCell* given = EvaluatedArgument(record, n); given != nullptr && given->Type() == TypeCharacter) {
+        out.SetLength(0);
+        given->FormatText(out, false);
+        return true;
+    }
     FullValueCell argument;
     bool given = EvaluateCallArgument(item, n, record, argument);
     out.SetLength(0);

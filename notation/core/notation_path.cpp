@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -29,7 +30,16 @@ std::string TextOf(ValueCell& value) {
     return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
 }
 
-bool SameNameNoCase(const std::string& text, const CountedString& name) {
+// The cell's text where the cell holds it: good while the cell is left as
+// it is.
+std::string_view TextIn(ValueCell& value) {
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    value.GetText(bytes, length, false);
+    return std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+}
+
+bool SameNameNoCase(std::string_view text, const CountedString& name) {
     return name.Length() > 0 && text.size() == name.Length() &&
            CompareBytesNoCase(text.data(), name.Text(), name.Length()) == 0;
 }
@@ -37,7 +47,7 @@ bool SameNameNoCase(const std::string& text, const CountedString& name) {
 bool IsNameOfProperty(ValueCell& value, int16_t number) {
     CountedText<255> name;
     GetPropertyName(number, name);
-    return SameNameNoCase(TextOf(value), name);
+    return SameNameNoCase(TextIn(value), name);
 }
 
 // The item a lookup answered, or null for none or the empty item. The cell
@@ -79,7 +89,8 @@ int16_t PropertyCodeOfName(ValueCell& value) {
 
 NotationItem* FindChildByName(NotationItem*& chain, const ItemAddress& caller, ValueCell& name,
                               bool searchGroups, bool memberLookupForDollarNames, uint8_t flag) {
-    std::string text = TextOf(name);
+    // The name cell is not changed before the text is last looked at.
+    std::string_view text = TextIn(name);
     if (text.empty() || chain == nullptr)
         return nullptr;
     NotationItem* head = chain;

@@ -59,24 +59,30 @@ bool IsSet(const VariableReference& reference) {
 // The list a list variable holds, read where the session keeps the value:
 // the reference resolved and read through the rows' session as a list
 // handle reads it, without the handle's second copy of the reference and
-// its check of the list it has just been given.
+// its check of the list it has just been given. A reference without an
+// owner object has nothing to resolve and the session only reads it: it is
+// read as it stands, without a copy.
 ListObject* ListOfVariable(const VariableReference& reference, ItemAddress* address) {
     if (!reference.OwnerIsOpenLibrary())
         return nullptr;
-    VariableReference copy;
-    copy.Init();
-    copy.Assign(reference);
-    ListObject* list = nullptr;
     DataSession* session = CurrentRowSession();
-    if (copy.Resolve(true, false, true) && session != nullptr) {
-        ValueCell* value = nullptr;
-        session->GetValuePointer(copy, value, false);
-        if (value != nullptr && value->Type() == TypeList)
-            list = static_cast<ListObject*>(value->GetList(false));
-        if (list != nullptr && !list->IsConstructed())
-            list = nullptr;
+    ValueCell* value = nullptr;
+    if (reference.m_ownerObject == nullptr) {
+        if (session != nullptr)
+            session->GetValuePointer(const_cast<VariableReference&>(reference), value, false);
+    } else {
+        VariableReference copy;
+        copy.Init();
+        copy.Assign(reference);
+        if (copy.Resolve(true, false, true) && session != nullptr)
+            session->GetValuePointer(copy, value, false);
+        copy.Clear();
     }
-    copy.Clear();
+    ListObject* list = nullptr;
+    if (value != nullptr && value->Type() == TypeList)
+        list = static_cast<ListObject*>(value->GetList(false));
+    if (list != nullptr && !list->IsConstructed())
+        list = nullptr;
     if (list != nullptr && address != nullptr)
         address->SetAddress(reference);
     return list;
@@ -486,11 +492,8 @@ int16_t ListCellItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
         return 0;
     } else if (p == MemberByName && op == 0 && code3 == 0 &&
                (!IsSet(m_reference) || m_reference.OwnerIsOpenLibrary())) {
-        FullValueCell argument;
-        EvaluateCallArgument(this, 1, record, argument);
         CountedText<255> text;
-        argument.FormatText(text, false);
-        argument.Release();
+        EvaluateCallArgumentAsText(this, 1, record, text);
         int16_t column = 0;
         int32_t line = 0;
         if (ParseCellName(text.Text(), text.Length(), column, line)) {

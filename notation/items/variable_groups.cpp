@@ -298,10 +298,7 @@ int16_t AnswerVariableGroup(NotationItem* item, const ItemAddress& address, int3
         if (code3 != 0)
             break;
         handled = true;
-        FullValueCell argument;
-        EvaluateCallArgument(item, 1, record, argument);
-        int32_t n = argument.GetInteger();
-        argument.Release();
+        int32_t n = EvaluateCallArgumentAsInteger(item, 1, record);
         if (n >= 1 && n <= VariableGroupFieldLimit)
             found = static_cast<int16_t>(n);
         break;

@@ -238,11 +238,8 @@ bool AnswerOwner(int16_t property, int32_t group, const VariableReference& refer
 
 // Property 40: a cell of the variable's list by its name ("C2R3").
 bool CellByName(NotationItem& item, NotationCallRecord& record, ValueCell& result) {
-    FullValueCell argument;
-    EvaluateCallArgument(&item, 1, record, argument);
     CountedText<255> text;
-    argument.FormatText(text, false);
-    argument.Release();
+    EvaluateCallArgumentAsText(&item, 1, record, text);
     int16_t column = 0;
     int32_t line = 0;
     if (!ParseCellName(text.Text(), text.Length(), column, line))
@@ -576,15 +573,18 @@ int16_t VariableReferenceItem::InvokeProperty(int16_t code1, int16_t code2, int1
         }
         target.Clear();
     }
+    if (read) {
+        // The value came with the dereference.
+        reference.Clear();
+        return 0;
+    }
     const bool live = reference.HasLiveOwnerObject();
     bool answered = true;
     int16_t status = 0;
     OpenReference context{*this, reference, open, live, dereferenced};
 
     if (p == 0 && op == OperationRead && code3 == 0) {
-        if (read) {
-            // The value came with the dereference.
-        } else if (!open) {
+        if (!open) {
             SetEmptyCharacter(result);
         } else if (GetCallArgumentCount(record) == 0) {
             GetVariableValue(reference, record.valueType, static_cast<uint8_t>(record.subtype), result,

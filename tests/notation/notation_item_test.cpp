@@ -592,3 +592,60 @@ TEST_F(NotationItemTest, AnEvaluatedArgumentCompilesAsItsTextAndStaysAsItWas) {
     for (FullValueCell& value : values)
         value.Release();
 }
+
+TEST_F(NotationItemTest, AnEvaluatedArgumentReadsAsIntegerAndTextAsItsCopyReadsAndStaysAsItWas) {
+    // Each argument given as a value, and one past the last, reads as an
+    // integer and as text what a copy of it reads; the values given are
+    // left as they were.
+    FullValueCell values[7];
+    values[0].SetInteger(42);
+    values[1].SetInteger(-7);
+    values[2].SetNumber(7.75, 2);
+    values[3].SetData(TypeCharacter, "C2R3", 4, 0);
+    values[4].SetData(TypeCharacter, "12", 2, 0);
+    values[5].SetData(TypeCharacter, "", 0, 0);
+    values[6].SetData(TypeCharacter, "shown", 5, 0);
+    CountedText<255> cached;
+    cached.SetBytes(reinterpret_cast<const uint8_t*>("cached"), 6);
+    values[6].SetCachedText(cached);
+    constexpr int32_t Count = 7;
+    ValueCell* cells[Count];
+    for (int32_t i = 0; i < Count; ++i)
+        cells[i] = &values[i];
+    NotationCallRecord record;
+    record.caller = &m_caller;
+    record.arguments = cells;
+    record.argumentCount = -Count;
+    RecordingItem item;
+    auto textOf = [](const CountedString& text) {
+        return std::string(reinterpret_cast<const char*>(text.Text()), static_cast<size_t>(text.Length()));
+    };
+    std::vector<std::pair<int32_t, std::string>> before;
+    for (FullValueCell& value : values) {
+        CountedText<255> text;
+        value.FormatText(text, false);
+        before.emplace_back(value.Type(), textOf(text));
+    }
+    for (int32_t n = 1; n <= Count + 1; ++n) {
+        FullValueCell copy;
+        const bool given = EvaluateCallArgument(&item, n, record, copy);
+        EXPECT_EQ(given, n <= Count) << n;
+        CountedText<255> expected;
+        if (given)
+            copy.FormatText(expected, false);
+        const int32_t expectedInteger = given ? copy.GetInteger() : 0;
+        copy.Release();
+        EXPECT_EQ(EvaluateCallArgumentAsInteger(&item, n, record), expectedInteger) << n;
+        CountedText<255> text;
+        EXPECT_EQ(EvaluateCallArgumentAsText(&item, n, record, text), given) << n;
+        EXPECT_EQ(textOf(text), textOf(expected)) << n;
+    }
+    for (int32_t i = 0; i < Count; ++i) {
+        CountedText<255> text;
+        values[i].FormatText(text, false);
+        EXPECT_EQ(values[i].Type(), before[static_cast<size_t>(i)].first) << i;
+        EXPECT_EQ(textOf(text), before[static_cast<size_t>(i)].second) << i;
+    }
+    for (FullValueCell& value : values)
+        value.Release();
+}
