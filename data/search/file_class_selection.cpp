@@ -605,8 +605,16 @@ int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, Ind
         return code;
     // A jump that does not move on in the walking direction (keys that the
     // bound and the index order differently) is not taken: the walk goes
-    // back to where it stood and steps.
-    RowKeyInto(cursor, *buffer, reached);
+    // back to where it stood and steps. The key reached is the one the read
+    // built, where the row holds the record as read.
+    const bool keyHeld = buffer->IsPresent() && !buffer->m_status.changed && !node->pending &&
+                         cursor->Key().KeyLength() == length && node->key.size() == static_cast<size_t>(length);
+    if (keyHeld) {
+        std::memset(reached, 0, IndexKeyRoom);
+        std::memcpy(reached, node->key.data(), static_cast<size_t>(length));
+    } else {
+        RowKeyInto(cursor, *buffer, reached);
+    }
     int moved = cursor->Key().CompareKeys(reached, current, false, false);
     if (backward ? moved < 0 : moved > 0)
         return 0;

@@ -263,10 +263,7 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         // source is worked out per record on the way.
         bool startJump = first && search != nullptr && !m_hasCalculations && search->LinksIndex(m_index);
         if (startJump) {
-            int mode = m_descending ? FindLast : FindFirst;
-            code = buffer->Slot()->FindWithBufferKey(mode, m_session, *buffer, *node, true, nullptr, 0, true);
-            if (code == DataFoundEqual)
-                code = 0;
+            code = StandOnEdge(*buffer, *node);
             if (code != 0)
                 break;
         }
@@ -329,6 +326,34 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         MakeEmptyRow();
         ResetResults();
         return TestConditions(search) ? 0 : DataNotFound;
+    }
+    return code;
+}
+
+int16_t FileClassRecordSource::StandOnEdge(ListObject& buffer, IndexNode& node) {
+    DataFileSlot* slot = buffer.Slot();
+    const size_t length = static_cast<size_t>(m_index->KeyLength());
+    uint64_t stamp = slot->KeptRecordStamp();
+    // A pending error answers as the find would.
+    if (stamp != 0 && m_session->PendingError() == 0 && m_edge.stamp == stamp && m_edge.cursor == m_index && m_edge.last == m_descending &&
+        m_edge.key.size() == length) {
+        DataFileSlot::StandOnEntry(buffer, node, m_edge.address, m_edge.key.data(), length);
+        return 0;
+    }
+    m_edge.cursor = nullptr;
+    int16_t code = slot->FindWithBufferKey(m_descending ? FindLast : FindFirst, m_session, buffer, node, true,
+                                           nullptr, 0, true);
+    if (code == DataFoundEqual)
+        code = 0;
+    // The stamp after the find: a commit of another program that the find
+    // took in moved it.
+    stamp = slot->KeptRecordStamp();
+    if (code == 0 && stamp != 0 && node.key.size() == length) {
+        m_edge.cursor = m_index;
+        m_edge.last = m_descending;
+        m_edge.stamp = stamp;
+        m_edge.address = buffer.Record().address;
+        m_edge.key = node.key;
     }
     return code;
 }

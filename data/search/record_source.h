@@ -141,6 +141,10 @@ public:
     // the keys the last read left.
     void KeepReadKeysPending(bool on);
     void MakeEmptyRow();
+    // Makes the buffer stand on the walked index's first entry (its last,
+    // walking backward), as a key-only find of it does: 0 or the find's
+    // answer.
+    int16_t StandOnEdge(ListObject& buffer, IndexNode& node);
     ListObject* Buffer();
     bool FoundBufferHolds() const;
 
@@ -178,6 +182,17 @@ public:
     // The search's bound kept for the walk's last key (forgotten at each
     // restart: the results the walk passes are then others).
     IndexKeyBound m_keyBound;
+    // The first entry (the last, walking backward) of the walked index as
+    // the start of a walk last found it, and the file's content stamp
+    // then: a start while the stamp stands takes it without descending the
+    // index to its edge again.
+    struct IndexEdge {
+        const IndexCursor* cursor = nullptr;
+        bool last = false;
+        uint64_t stamp = 0;
+        RecordAddress address;
+        std::vector<uint8_t> key;
+    } m_edge;
     // KeepReadKeysPending: the mode, and the guard it holds over the
     // buffer for the walked index.
     bool m_keysPending = false;

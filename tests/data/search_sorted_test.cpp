@@ -668,6 +668,43 @@ TEST_F(SearchSortedTest, TheParentsBufferAfterEachJoinStepHoldsWhatTheWalkLeftTh
     }
 }
 
+// The parents of a walked join are found from the first entry of their
+// index; code that deletes the first parent between steps moves that entry,
+// and the steps after start from the index as it is then. The last child's
+// parent is the one deleted: each entry is the child's name and the parent
+// buffer's record number, whether it holds a record read ("p"), as the
+// steps leave it.
+TEST_F(SearchSortedTest, AJoinStepAfterCodeDeletedTheFirstParentStartsFromTheIndexAsItIsNow) {
+    AddFamilies();
+    VariableReference parentName = Field(Parents, Name);
+    FullValueCell cal;
+    cal.SetData(TypeCharacter, "cal", 3, 0);
+    ASSERT_EQ(m_session->FindByIndex(parentName, true, &cal, false), DataFoundEqual);
+    SetText(Children, Name, "bob");
+    Write(Children);
+    Commit();
+    auto state = [&] {
+        ListObject* buffer = Buffer(Parents);
+        return std::to_string(BufferRecordNumber(*buffer)) + (buffer->IsPresent() ? "p" : "-");
+    };
+    Selection* selection = Create(nullptr, nullptr, false);
+    ASSERT_NE(selection, nullptr);
+    Rows states;
+    int16_t code = StepSelection(m_session, selection, StepFirst);
+    for (; code == 0 && states.size() < 20; code = StepSelection(m_session, selection, StepNext)) {
+        states.push_back(Text(Children, Name) + " " + state());
+        if (states.size() == 1) {
+            VariableReference parent = Field(Parents, 0);
+            ASSERT_EQ(m_session->DeleteRecord(parent, true), 0);
+            Commit();
+        }
+    }
+    EXPECT_EQ(code, DataNotFound);
+    states.push_back("end " + state());
+    EXPECT_EQ(states, (Rows{"zed 1p", "yan 3p", "xia 3p", "end 2-"}));
+    DeleteSelection(selection);
+}
+
 TEST_F(SearchSortedTest, MoreThan255SourcesGive22066) {
     std::vector<VariableReference> classes(257, Field(People, 0));
     classes.back() = Field(GroupUnset, 0);
