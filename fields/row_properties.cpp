@@ -408,7 +408,7 @@ void PropertyApplier::KeepUndo(const RowPropertyRecord& record, int32_t previous
 void PropertyApplier::ApplyToField(const RowPropertyRecord& record, const uint8_t* data, bool apply,
                                    bool text) {
     VisualObject& field = *m_field;
-    const int32_t property = record.property < 0 ? -record.property : record.property;
+    const int32_t property = record.Number();
     const int32_t value = record.value;
     auto colour = [&](ColourValue now, auto set) {
         if (apply) {
@@ -700,7 +700,7 @@ void PropertyApplier::ApplyFont(const RowPropertyRecord& record, bool apply) {
     if (!apply)
         return; // the font is put back as it was after the records
     KeepUndo(record, 0, nullptr, 0);
-    const int32_t property = record.property < 0 ? -record.property : record.property;
+    const int32_t property = record.Number();
     switch (property) {
     case RowPropertyFont: {
         FontSpec table[FontTableEntries];

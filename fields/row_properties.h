@@ -89,6 +89,13 @@ struct RowPropertyRecord {
 
     static RowPropertyRecord Read(const uint8_t* bytes);
     void Write(uint8_t* bytes) const;
+    // The property's number with the data mark taken off; the one negative
+    // number that has no positive counterpart is no property (0).
+    int32_t Number() const {
+        if (property == INT32_MIN)
+            return 0;
+        return property < 0 ? -property : property;
+    }
 };
 
 // Whether the property's value is data kept in column 2.

@@ -62,7 +62,7 @@ bool ConvertLine(RowPropertyCells& cells, const CharacterTable& table, bool swap
         if (record.value < 0 || offset + record.value > static_cast<int64_t>(cells.data.size()))
             return false;
         uint8_t* data = cells.data.data() + offset;
-        const int32_t property = -record.property;
+        const int32_t property = record.Number();
         if (property == RowPropertyText || property == RowPropertyDisplayFormat ||
             property == RowPropertyInputMask)
             table.TranslateBytes(data, record.value);
