@@ -151,7 +151,7 @@ bool CommandLine::IsBoundLine() const {
     return SharedParameterRow::Instance().BoundLine() == this;
 }
 
-void CommandLine::Detach() {
+void CommandLine::UnbindSharedRow() {
     SharedParameterRow::Instance().Unbind(this);
 }
 
@@ -277,16 +277,23 @@ bool CommandLine::TestOption(int16_t n) {
 }
 
 LineReading* CommandLine::KeptReading() {
-    const uint8_t* data = m_dataPosition.Address();
+    // The reading the line found last serves while it is of the present
+    // readings, not filled anew since, and the line's data still lies where
+    // it lay then.
+    if (m_reading != nullptr && m_readings == Interpreter().lineReadings &&
+        m_reading->serial == m_readingSerial && m_reading->data == m_dataPosition.Address() &&
+        m_reading->length == m_dataLength)
+        return m_reading;
+    return FindReading();
+}
+
+LineReading* CommandLine::FindReading() {
     InterpreterState& interpreter = Interpreter();
     if (interpreter.lineReadings == nullptr)
         interpreter.lineReadings = &RunState().lineReadings;
     LineReadings& readings = *interpreter.lineReadings;
-    if (m_reading != nullptr && m_readings == &readings && m_reading->serial == m_readingSerial &&
-        m_reading->data == data && m_reading->length == m_dataLength)
-        return m_reading;
     m_readings = &readings;
-    m_reading = readings.ReadingOf(data, m_dataLength);
+    m_reading = readings.ReadingOf(m_dataPosition.Address(), m_dataLength);
     m_readingSerial = m_reading != nullptr ? m_reading->serial : 0;
     return m_reading;
 }
