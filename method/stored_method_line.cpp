@@ -317,13 +317,15 @@ LineReading* CommandLine::ParameterReading() {
 const ColumnReading* CommandLine::KeptColumnReading(int16_t column) {
     if (m_ownRow || column < 1 || column > KeptReadingColumns)
         return nullptr;
-    const uint8_t* data = m_dataPosition.Address();
     LineReading* reading = KeptReading();
     if (reading == nullptr)
         return nullptr;
     ColumnReading& kept = reading->columns[column];
-    if (kept.read)
-        return &kept;
+    return kept.read ? &kept : ReadKeptColumn(column, kept);
+}
+
+const ColumnReading* CommandLine::ReadKeptColumn(int16_t column, ColumnReading& kept) {
+    const uint8_t* data = m_dataPosition.Address();
     ListObject* row = DecodeParameters();
     row->GrowColumns(column);
     ColumnReading made;

@@ -168,6 +168,9 @@ protected:
     // a line that owns its row or whose reading is not kept, which is read
     // through the row.
     const ColumnReading* KeptColumnReading(int16_t column);
+    // The first read of a column for the reading, through the row, kept in
+    // kept; out of line, as it is made once for the bytes.
+    [[gnu::noinline]] const ColumnReading* ReadKeptColumn(int16_t column, ColumnReading& kept);
     LineReading* KeptReading();
     // KeptReading's search of the run state's readings, out of line.
     [[gnu::noinline]] LineReading* FindReading();
