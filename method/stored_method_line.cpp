@@ -250,8 +250,13 @@ bool CommandLine::TestOption(int16_t n) {
         return false;
     // A plain line's word, once read, answers every later test while the
     // reading it was read with still holds.
-    if (m_lineOptionsRead && m_reading != nullptr && m_reading->serial == m_readingSerial)
-        return (static_cast<uint32_t>(m_lineOptions) >> (n - 1)) & 1u;
+    int32_t options = m_lineOptionsRead && m_reading != nullptr && m_reading->serial == m_readingSerial
+                          ? m_lineOptions
+                          : ReadOptionWord();
+    return (static_cast<uint32_t>(options) >> (n - 1)) & 1u;
+}
+
+int32_t CommandLine::ReadOptionWord() {
     SharedParameterRow& shared = SharedParameterRow::Instance();
     int32_t options = 0;
     LineReading* reading = m_ownRow ? nullptr : KeptReading();
@@ -273,7 +278,7 @@ bool CommandLine::TestOption(int16_t n) {
     }
     m_lineOptionsRead = reading != nullptr;
     m_lineOptions = options;
-    return (static_cast<uint32_t>(options) >> (n - 1)) & 1u;
+    return options;
 }
 
 LineReading* CommandLine::KeptReading() {

@@ -172,6 +172,9 @@ protected:
     // kept; out of line, as it is made once for the bytes.
     [[gnu::noinline]] const ColumnReading* ReadKeptColumn(int16_t column, ColumnReading& kept);
     LineReading* KeptReading();
+    // TestOption's read of the option word for a line that holds none read
+    // with its present reading; out of line.
+    [[gnu::noinline]] int32_t ReadOptionWord();
     // KeptReading's search of the run state's readings, out of line.
     [[gnu::noinline]] LineReading* FindReading();
     bool HasData() const { return m_dataLength > LineDataNotStored || m_ownRow; }
