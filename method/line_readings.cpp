@@ -31,15 +31,46 @@ DecodedCalculation* ReadingCalculation(LineReading& reading, int32_t offset, int
     return reading.calculationState == 1 ? reading.calculation.get() : nullptr;
 }
 
+namespace {
+
+uint64_t Word(const uint8_t* at) {
+    uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Whether the length bytes at first and second are the same, compared a
+// word at a time (a line's data is short: a call of memcmp costs more than
+// the comparison). Data of 8 bytes or more ends with the word that ends
+// it, which may overlap the one before.
+bool SameBytes(const uint8_t* first, const uint8_t* second, int32_t length) {
+    if (length < 8) {
+        for (int32_t n = 0; n < length; ++n)
+            if (first[n] != second[n])
+                return false;
+        return true;
+    }
+    int32_t last = length - 8;
+    for (int32_t n = 0; n < last; n += 8)
+        if (Word(first + n) != Word(second + n))
+            return false;
+    return Word(first + last) == Word(second + last);
+}
+
+} // namespace
+
 LineReading* LineReadings::ReadingOf(const uint8_t* data, int32_t length) {
     if (data == nullptr || length < 1 || length > KeptReadingBytes)
         return nullptr;
     uintptr_t key = reinterpret_cast<uintptr_t>(data);
     key ^= key >> 7;
     LineReading& reading = m_slots[(key ^ (key >> 13)) % SlotCount];
-    if (reading.data == data && reading.length == length &&
-        std::memcmp(reading.bytes, data, static_cast<size_t>(length)) == 0)
+    if (reading.data == data && reading.length == length && SameBytes(reading.bytes, data, length))
         return &reading;
+    return Fill(reading, data, length);
+}
+
+LineReading* LineReadings::Fill(LineReading& reading, const uint8_t* data, int32_t length) {
     if (reading.running > 0)
         return nullptr;
     reading.serial = ++m_lastSerial;

@@ -126,6 +126,10 @@ public:
     void Clear();
 
 private:
+    // Gives the slot to the bytes, nothing read yet; null while it is in
+    // use. Out of line: a line found again pays nothing for it.
+    [[gnu::noinline]] LineReading* Fill(LineReading& reading, const uint8_t* data, int32_t length);
+
     static constexpr int SlotCount = 64;
     LineReading m_slots[SlotCount];
     // The serial of the last fill; it only grows, across Clear too.

@@ -151,7 +151,7 @@ bool CommandLine::IsBoundLine() const {
     return SharedParameterRow::Instance().BoundLine() == this;
 }
 
-void CommandLine::Detach() {
+void CommandLine::UnbindSharedRow() {
     SharedParameterRow::Instance().Unbind(this);
 }
 
@@ -250,8 +250,13 @@ bool CommandLine::TestOption(int16_t n) {
         return false;
     // A plain line's word, once read, answers every later test while the
     // reading it was read with still holds.
-    if (m_lineOptionsRead && m_reading != nullptr && m_reading->serial == m_readingSerial)
-        return (static_cast<uint32_t>(m_lineOptions) >> (n - 1)) & 1u;
+    int32_t options = m_lineOptionsRead && m_reading != nullptr && m_reading->serial == m_readingSerial
+                          ? m_lineOptions
+                          : ReadOptionWord();
+    return (static_cast<uint32_t>(options) >> (n - 1)) & 1u;
+}
+
+int32_t CommandLine::ReadOptionWord() {
     SharedParameterRow& shared = SharedParameterRow::Instance();
     int32_t options = 0;
     LineReading* reading = m_ownRow ? nullptr : KeptReading();
@@ -273,20 +278,27 @@ bool CommandLine::TestOption(int16_t n) {
     }
     m_lineOptionsRead = reading != nullptr;
     m_lineOptions = options;
-    return (static_cast<uint32_t>(options) >> (n - 1)) & 1u;
+    return options;
 }
 
 LineReading* CommandLine::KeptReading() {
-    const uint8_t* data = m_dataPosition.Address();
+    // The reading the line found last serves while it is of the present
+    // readings, not filled anew since, and the line's data still lies where
+    // it lay then.
+    if (m_reading != nullptr && m_readings == Interpreter().lineReadings &&
+        m_reading->serial == m_readingSerial && m_reading->data == m_dataPosition.Address() &&
+        m_reading->length == m_dataLength)
+        return m_reading;
+    return FindReading();
+}
+
+LineReading* CommandLine::FindReading() {
     InterpreterState& interpreter = Interpreter();
     if (interpreter.lineReadings == nullptr)
         interpreter.lineReadings = &RunState().lineReadings;
     LineReadings& readings = *interpreter.lineReadings;
-    if (m_reading != nullptr && m_readings == &readings && m_reading->serial == m_readingSerial &&
-        m_reading->data == data && m_reading->length == m_dataLength)
-        return m_reading;
     m_readings = &readings;
-    m_reading = readings.ReadingOf(data, m_dataLength);
+    m_reading = readings.ReadingOf(m_dataPosition.Address(), m_dataLength);
     m_readingSerial = m_reading != nullptr ? m_reading->serial : 0;
     return m_reading;
 }
@@ -310,13 +322,15 @@ LineReading* CommandLine::ParameterReading() {
 const ColumnReading* CommandLine::KeptColumnReading(int16_t column) {
     if (m_ownRow || column < 1 || column > KeptReadingColumns)
         return nullptr;
-    const uint8_t* data = m_dataPosition.Address();
     LineReading* reading = KeptReading();
     if (reading == nullptr)
         return nullptr;
     ColumnReading& kept = reading->columns[column];
-    if (kept.read)
-        return &kept;
+    return kept.read ? &kept : ReadKeptColumn(column, kept);
+}
+
+const ColumnReading* CommandLine::ReadKeptColumn(int16_t column, ColumnReading& kept) {
+    const uint8_t* data = m_dataPosition.Address();
     ListObject* row = DecodeParameters();
     row->GrowColumns(column);
     ColumnReading made;

@@ -104,8 +104,13 @@ public:
     bool ReadHeader(BlockPosition line, int32_t available);
     // Command 0, no data.
     void Clear();
-    // Unbinds the line from the shared row when it is bound there.
-    void Detach();
+    // Unbinds the line from the shared row when it is bound there. Only a
+    // line that reads through the shared row (m_row set, not its own) can
+    // be bound, so any other is left without looking at the row.
+    void Detach() {
+        if (m_row != nullptr && !m_ownRow)
+            UnbindSharedRow();
+    }
 
     // Bytes the line needs when stored.
     int32_t GetEncodedSize();
@@ -163,8 +168,17 @@ protected:
     // a line that owns its row or whose reading is not kept, which is read
     // through the row.
     const ColumnReading* KeptColumnReading(int16_t column);
+    // The first read of a column for the reading, through the row, kept in
+    // kept; out of line, as it is made once for the bytes.
+    [[gnu::noinline]] const ColumnReading* ReadKeptColumn(int16_t column, ColumnReading& kept);
     LineReading* KeptReading();
+    // TestOption's read of the option word for a line that holds none read
+    // with its present reading; out of line.
+    [[gnu::noinline]] int32_t ReadOptionWord();
+    // KeptReading's search of the run state's readings, out of line.
+    [[gnu::noinline]] LineReading* FindReading();
     bool HasData() const { return m_dataLength > LineDataNotStored || m_ownRow; }
+    void UnbindSharedRow();
     bool IsBoundLine() const;
     void ReadReference(int16_t column, const ItemAddress& owner, VariableReference& out);
     void ReadParameter(int16_t n, int16_t& kind, const uint8_t*& bytes, int32_t& length);

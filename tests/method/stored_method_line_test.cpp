@@ -426,6 +426,38 @@ TEST_F(StoredLine, AReadingInUseKeepsItsSlot) {
     EXPECT_GT(taken, 0u);
 }
 
+// A reading is the same bytes' only: data of any length changed in any
+// one byte, wherever the byte lies (the first, the middle, the last, in a
+// word or in the last one), is read afresh, and the same bytes again find
+// the reading they filled.
+TEST_F(StoredLine, AReadingAnswersOnlyForEveryByteTheSame) {
+    for (int32_t length : {1, 2, 7, 8, 9, 15, 16, 17, 23, 40, 63, KeptReadingBytes}) {
+        SCOPED_TRACE(length);
+        LineReadings readings;
+        std::vector<uint8_t> data(static_cast<size_t>(length));
+        for (int32_t n = 0; n < length; ++n)
+            data[static_cast<size_t>(n)] = static_cast<uint8_t>(n * 7 + 1);
+        for (int32_t changed = 0; changed < length; ++changed) {
+            SCOPED_TRACE(changed);
+            LineReading* reading = readings.ReadingOf(data.data(), length);
+            ASSERT_NE(reading, nullptr);
+            reading->optionsRead = true;
+            const uint64_t serial = reading->serial;
+            LineReading* again = readings.ReadingOf(data.data(), length);
+            ASSERT_EQ(again, reading);
+            EXPECT_EQ(again->serial, serial);
+            EXPECT_TRUE(again->optionsRead);
+            data[static_cast<size_t>(changed)] ^= 0x40;
+            LineReading* fresh = readings.ReadingOf(data.data(), length);
+            ASSERT_NE(fresh, nullptr);
+            EXPECT_NE(fresh->serial, serial);
+            EXPECT_FALSE(fresh->optionsRead);
+            EXPECT_EQ(std::memcmp(fresh->bytes, data.data(), static_cast<size_t>(length)), 0);
+            data[static_cast<size_t>(changed)] ^= 0x40;
+        }
+    }
+}
+
 TEST_F(StoredLine, EditableLinesCopyAndAssign) {
     EditableCommandLine source(33);
     source.SetOption(4);
