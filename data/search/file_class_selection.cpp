@@ -558,6 +558,13 @@ bool SearchBlock::KeyPastEnd(DataSession* session, IndexCursor* cursor, const ui
            BoundKind::NoFurther;
 }
 
+const uint8_t* KeyAsRead(const ListObject& buffer, const IndexNode* node, int32_t length) {
+    if (node == nullptr || !buffer.IsPresent() || buffer.m_status.changed || node->pending ||
+        node->key.size() != static_cast<size_t>(length))
+        return nullptr;
+    return node->key.data();
+}
+
 int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, IndexNode* node, bool backward,
                                    const int32_t* results, OpenDataFile* link, const uint8_t* from,
                                    IndexKeyBound* kept) {
@@ -607,11 +614,10 @@ int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, Ind
     // bound and the index order differently) is not taken: the walk goes
     // back to where it stood and steps. The key reached is the one the read
     // built, where the row holds the record as read.
-    const bool keyHeld = buffer->IsPresent() && !buffer->m_status.changed && !node->pending &&
-                         cursor->Key().KeyLength() == length && node->key.size() == static_cast<size_t>(length);
-    if (keyHeld) {
+    const uint8_t* held = cursor->Key().KeyLength() == length ? KeyAsRead(*buffer, node, length) : nullptr;
+    if (held != nullptr) {
         std::memset(reached, 0, IndexKeyRoom);
-        std::memcpy(reached, node->key.data(), static_cast<size_t>(length));
+        std::memcpy(reached, held, static_cast<size_t>(length));
     } else {
         RowKeyInto(cursor, *buffer, reached);
     }
@@ -1005,11 +1011,8 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
             if (OpenSearch(search)) {
                 // From the walked index's key of the record, where the read
                 // built it and the row holds the record as read.
-                const bool keyHeld = node != nullptr && indexBuffer->IsPresent() &&
-                                     !indexBuffer->m_status.changed && !node->pending &&
-                                     node->key.size() == static_cast<size_t>(m_index->KeyLength());
                 int16_t code = search.PositionIndex(m_session, indexBuffer, node, backward, nullptr, m_link,
-                                                    keyHeld ? node->key.data() : nullptr,
+                                                    KeyAsRead(*indexBuffer, node, m_index->KeyLength()),
                                                     m_connection == 0 ? &m_keptBound : nullptr);
                 if (code == 0)
                     jumped = true;

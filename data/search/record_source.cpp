@@ -270,10 +270,9 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         if ((!first || startJump) && search != nullptr) {
             // From the walked index's key of the record, where the read built
             // it and the row holds the record as read.
-            const bool keyHeld = buffer->IsPresent() && !buffer->m_status.changed && !node->pending &&
-                                 node->key.size() == static_cast<size_t>(m_index->KeyLength());
+            const uint8_t* held = KeyAsRead(*buffer, node, m_index->KeyLength());
             code = search->PositionIndex(m_session, buffer, node, m_descending, m_results, m_link,
-                                         startJump || keyHeld ? node->key.data() : nullptr, &m_keyBound);
+                                         startJump ? node->key.data() : held, &m_keyBound);
             if (code == 0)
                 jumped = true;
             else if (code != 1)
@@ -335,8 +334,8 @@ int16_t FileClassRecordSource::StandOnEdge(ListObject& buffer, IndexNode& node) 
     const size_t length = static_cast<size_t>(m_index->KeyLength());
     uint64_t stamp = slot->KeptRecordStamp();
     // A pending error answers as the find would.
-    if (stamp != 0 && m_session->PendingError() == 0 && m_edge.stamp == stamp && m_edge.cursor == m_index && m_edge.last == m_descending &&
-        m_edge.key.size() == length) {
+    if (stamp != 0 && m_session->PendingError() == 0 && m_edge.stamp == stamp && m_edge.cursor == m_index &&
+        m_edge.last == m_descending && m_edge.key.size() == length) {
         DataFileSlot::StandOnEntry(buffer, node, m_edge.address, m_edge.key.data(), length);
         return 0;
     }

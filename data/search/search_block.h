@@ -53,6 +53,11 @@ class ListObject;
 struct IndexCandidateList;
 struct IndexNode;
 
+// The index key of the buffer's record that the read built, where it stands
+// whole (length bytes, not put off) and the row still holds the record as
+// read; null otherwise, when the key must be built from the row.
+const uint8_t* KeyAsRead(const ListObject& buffer, const IndexNode* node, int32_t length);
+
 // Condition and token codes.
 enum SearchCode : int32_t {
     SearchAlways = 0,
