@@ -356,30 +356,42 @@ bool HoldsLocalsOf(const DirectValueSlot& slot, const ItemAddress& reference) {
 
 } // namespace
 
-ListObject* DataSession::DirectBuffer(VariableReference& reference, DirectValueSlot& slot) {
-    if (reference.m_ownerObject != nullptr || reference.m_dataFile != nullptr)
-        return nullptr;
-    return DirectBuffer(reference, reference.m_group, slot);
-}
+namespace {
 
-ListObject* DataSession::DirectBuffer(const ItemAddress& reference, int32_t group, DirectValueSlot& slot) {
-    if (m_lastLine != nullptr || !ReachedDirectly(group))
+// DirectBuffer past its test of a list line in use, made in line in the
+// store through a way, which follows most evaluations of a loop.
+[[gnu::always_inline]] inline ListObject* WayBuffer(DataSession& session, const ItemAddress& reference,
+                                                    int32_t group, DirectValueSlot& slot) {
+    if (!ReachedDirectly(group))
         return nullptr;
     ListObject* buffer = nullptr;
-    if (slot.session == this && slot.generation == ListObject::BufferGeneration() && slot.group == group &&
-        (group == GroupMethodLocals ? HoldsLocalsOf(slot, reference)
-                                    : SameAddress(slot.address, reference))) {
+    if (slot.session == &session && slot.generation == ListObject::BufferGeneration() && slot.group == group &&
+        (group == GroupMethodLocals ? HoldsLocalsOf(slot, reference) : SameAddress(slot.address, reference))) {
         buffer = slot.buffer;
     } else {
-        buffer = FindDirectBuffer(*this, reference, group, slot);
+        buffer = FindDirectBuffer(session, reference, group, slot);
         if (buffer == nullptr)
             return nullptr;
     }
     // What may change while the buffer stays: the session it serves, its
     // binding to a data file, its kind and a rebuild it waits for.
-    if (!HoldsPlainValues(*buffer, this) || slot.entry->m_defaultFile != nullptr)
+    if (!HoldsPlainValues(*buffer, &session) || slot.entry->m_defaultFile != nullptr)
         return nullptr;
     return buffer;
+}
+
+} // namespace
+
+ListObject* DataSession::DirectBuffer(VariableReference& reference, DirectValueSlot& slot) {
+    if (reference.m_ownerObject != nullptr || reference.m_dataFile != nullptr || m_lastLine != nullptr)
+        return nullptr;
+    return WayBuffer(*this, reference, reference.m_group, slot);
+}
+
+ListObject* DataSession::DirectBuffer(const ItemAddress& reference, int32_t group, DirectValueSlot& slot) {
+    if (m_lastLine != nullptr)
+        return nullptr;
+    return WayBuffer(*this, reference, group, slot);
 }
 
 void DataSession::GetValue(VariableReference& reference, DirectValueSlot& slot, ValueCell& out) {
@@ -443,12 +455,19 @@ void DataSession::GetFieldValue(VariableReference& reference, DirectValueSlot& s
 }
 
 void DataSession::SetValue(VariableReference& reference, DirectValueSlot& slot, ValueCell& value) {
-    ListObject* buffer = DirectBuffer(reference, slot);
+    ListObject* buffer = reference.m_ownerObject == nullptr && reference.m_dataFile == nullptr &&
+                                 m_lastLine == nullptr
+                             ? WayBuffer(*this, reference, reference.m_group, slot)
+                             : nullptr;
     if (buffer == nullptr) {
         SetValue(reference, value);
         return;
     }
-    SetValueInBuffer(*buffer, reference, value);
+    MakeCurrentForRows();
+    if (!buffer->SetPlainColumnValue(reference.m_field, value))
+        buffer->SetColumnValue(reference.m_field, value, false, false);
+    if (VariableChangeNotification())
+        NotifyVariableChanged(reference);
 }
 
 void DataSession::SetValueInBuffer(ListObject& buffer, VariableReference& reference, ValueCell& value) {
