@@ -357,6 +357,29 @@ namespace {
                           : rule.StoreNumber(figure.number, figure.subtype, figure);
 }
 
+// What TextConvertedFigure makes of an empty text that holds no cached
+// form (the result of a function that set none): 0 as an integer, for a
+// column of numbers without decimals or of integers. False for any other
+// value or column, which the conversion itself then reads.
+[[gnu::always_inline]] inline bool EmptyTextFigure(const ValueCell& value, int32_t type, uint8_t subtype,
+                                                   CellFigure& out) {
+    if (value.Kind() != KindEmpty || (value.IsFull() && value.Full()->TextValid()))
+        return false;
+    if (type == TypeNumber) {
+        if (subtype != SubtypeNotGiven && subtype != 0)
+            return false;
+        out.subtype = 0;
+    } else if (type == TypeInteger) {
+        out.subtype = subtype != SubtypeNotGiven ? subtype : 0;
+    } else {
+        return false;
+    }
+    out.integer = true;
+    out.whole = 0;
+    out.number = 0;
+    return true;
+}
+
 } // namespace
 
 bool ListObject::PreparePlainFigure(int32_t type, uint8_t subtype, ValueCell& value) {
@@ -390,6 +413,11 @@ bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
     if (loaded == nullptr)
         return false;
     ColumnDefinition& definition = *loaded;
+    // MarkPlainColumnChanged, on the definition at hand.
+    auto markChanged = [this](ColumnDefinition& changed) {
+        m_status.changed = 1;
+        changed.state |= ColumnChanged | ColumnNeedsPacking;
+    };
     int32_t type = definition.valueType;
     // A text is converted as PrepareStoredValue converts it (with nothing
     // for MakeCellUsable to do, the row cannot change under it); the figure
@@ -399,12 +427,13 @@ bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
         // A text the conversion makes an integer of is read as that figure
         // and written once, as the conversion and the rule leave it.
         CellFigure figure;
-        if (value.TextConvertedFigure(type, definition.subtype, figure)) {
+        if (EmptyTextFigure(value, type, definition.subtype, figure) ||
+            value.TextConvertedFigure(type, definition.subtype, figure)) {
             bool taken = StorePlainFigure(type, definition.subtype, figure);
             figure.Write(value);
             if (!taken)
                 return false;
-            MarkPlainColumnChanged(column);
+            markChanged(definition);
             m_columnState.cells[column].Assign(value);
             return true;
         }
@@ -422,7 +451,7 @@ bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
     } else {
         return false;
     }
-    MarkPlainColumnChanged(column);
+    markChanged(definition);
     m_columnState.cells[column].Assign(value);
     return true;
 }
