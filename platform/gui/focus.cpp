@@ -188,7 +188,8 @@ HWND SetActiveWindow(HWND handle) {
 }
 
 HWND GetActiveWindow() {
-    return gui::FindWindow(gui::Focus().active) ? gui::Focus().active : nullptr;
+    HWND active = gui::Focus().active;
+    return active != nullptr && gui::FindWindow(active) ? active : nullptr;
 }
 
 bool SetForegroundWindow(HWND handle) {
