@@ -82,13 +82,18 @@ enum class BoundKind { NoJump, Jump, NoFurther };
 
 struct Bound {
     BoundKind kind = BoundKind::NoJump;
-    std::vector<uint8_t> key;
+    // A jump's key: one of a leaf's keys, or the jump a walk kept.
+    const uint8_t* key = nullptr;
     bool lowPad = true; // descending jumps: the bound's pad decides "before" or "at or before"
 };
 
 bool IsJumpCode(int32_t code) {
     return (code >= SearchGreater && code <= SearchLessOrEqual) || code == SearchEqual ||
            code == SearchLike || code == SearchNull || code == SearchBeginsWith;
+}
+
+bool IsConnectionJump(int32_t code) {
+    return code == SearchConnected || code == SearchConnectedFrom;
 }
 
 // For a connection leaf the value is the number the other class's record
@@ -101,19 +106,45 @@ struct ConnectionBytes {
     int32_t length = 0;
 };
 
+// Whether the buffer the keys kept for the other class is still the one
+// the session's search for it finds: no buffer joined or left a chain
+// since, it is the session's first in its class's chain, bound to the link
+// and waits for no rebuild.
+bool OtherBufferHolds(const IndexLeafKeys& keys, const DataSession* session) {
+    if (keys.other == nullptr || keys.otherGeneration != ListObject::BufferGeneration() ||
+        keys.otherClass->FirstBufferOf(session) != keys.other)
+        return false;
+    const auto& record = keys.other->Record();
+    return (record.openDataFile == keys.otherLink || record.openDataFile == nullptr) && !record.rebuildNeeded;
+}
+
 bool ConnectionValue(SearchNode* node, DataSession* session, OpenDataFile* link, IndexCursor* cursor,
-                     ConnectionBytes& out) {
+                     IndexLeafKeys& keys, ConnectionBytes& out) {
     int32_t code = node->code;
-    if ((code != SearchConnected && code != SearchConnectedFrom) || node->otherFileClass == 0 ||
-        session == nullptr)
+    if (!IsConnectionJump(code) || node->otherFileClass == 0 || session == nullptr)
         return false;
     int16_t number = code == SearchConnected ? node->connectionNumber : node->reverseConnectionNumber;
     if (number == 0)
         return false;
     ListObject* other = nullptr;
-    OpenDataFile* file = link != nullptr ? link : node->reference.m_dataFile;
-    if (!ClassBuffer(session, node->reference, file, node->otherFileClass, other))
-        return false;
+    if (OtherBufferHolds(keys, session)) {
+        session->MakeCurrentForRows();
+        other = keys.other;
+    } else {
+        keys.other = nullptr;
+        OpenDataFile* file = link != nullptr ? link : node->reference.m_dataFile;
+        if (!ClassBuffer(session, node->reference, file, node->otherFileClass, other))
+            return false;
+        DataContext* context = session->Context();
+        FileClassEntry* entry =
+            context != nullptr ? context->FindFileClassEntry(node->reference, node->otherFileClass) : nullptr;
+        if (entry != nullptr) {
+            keys.other = other;
+            keys.otherClass = entry;
+            keys.otherLink = file != nullptr ? file : entry->m_defaultFile;
+            keys.otherGeneration = ListObject::BufferGeneration();
+        }
+    }
     int32_t value = code == SearchConnected ? other->GetRowHeaderWord(-1)
                                             : other->GetRowHeaderWord(static_cast<int16_t>(-(number + 1)));
     out.length = 0;
@@ -124,23 +155,40 @@ bool ConnectionValue(SearchNode* node, DataSession* session, OpenDataFile* link,
     return true;
 }
 
-Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* current, bool backward,
-                      const ConnectionBytes* connectionValue) {
-    Bound bound;
+// Whether the keys were made for the index's key as it is laid out now.
+bool LeafKeysFit(const IndexLeafKeys& keys, IndexCursor* cursor) {
+    const KeyDescriptor& key = cursor->Key();
+    return keys.keyLength == cursor->KeyLength() && key.SegmentCount() > 0 &&
+           keys.segmentLength == key.Segment(0).length && keys.noLeadByte == key.Segment(0).noLeadByte;
+}
+
+void MakeLeafKeys(SearchNode* node, IndexCursor* cursor, const ConnectionBytes* connectionValue,
+                  IndexLeafKeys& keys) {
+    const KeyDescriptor& key = cursor->Key();
+    keys.made = true;
+    keys.bounds = false;
+    keys.keyLength = cursor->KeyLength();
+    keys.segmentLength = key.SegmentCount() > 0 ? key.Segment(0).length : 0;
+    keys.noLeadByte = key.SegmentCount() > 0 && key.Segment(0).noLeadByte;
+    keys.connection = connectionValue != nullptr;
+    keys.valueLength = 0;
+    if (connectionValue != nullptr) {
+        std::memcpy(keys.value, connectionValue->bytes, static_cast<size_t>(connectionValue->length));
+        keys.valueLength = connectionValue->length;
+    }
     int32_t code = node->code;
     if (connectionValue != nullptr)
         code = SearchEqual;
     else if (!IsJumpCode(code))
-        return bound;
+        return;
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
     bool calculation = false;
     node->GetValueBytes(bytes, length, calculation);
     if (calculation && code != SearchNull && connectionValue == nullptr)
-        return bound;
-    const KeyDescriptor& key = cursor->Key();
+        return;
     if (key.SegmentCount() == 0)
-        return bound;
+        return;
     const KeySegment& first = key.Segment(0);
     // The value as the segment holds it.
     const uint8_t* value = nullptr;
@@ -151,7 +199,7 @@ Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* curr
         valueLength = connectionValue->length;
     } else if (code != SearchNull) {
         if (length < 1)
-            return bound;
+            return;
         int32_t end = length;
         if (code == SearchLike || code == SearchBeginsWith) {
             // The prefix every match begins with.
@@ -159,54 +207,57 @@ Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* curr
             while (end < length && (code == SearchBeginsWith || (bytes[end] != '%' && bytes[end] != '_')))
                 ++end;
             if (end <= 1)
-                return bound;
+                return;
             compareLength = end - (first.noLeadByte ? 1 : 0);
         }
         value = first.noLeadByte ? bytes + 1 : bytes;
         valueLength = first.noLeadByte ? end - 1 : end;
     }
-    // The lowest and highest keys of the value, on the stack: an index key
-    // is at most 255 bytes.
+    // An index key is at most 255 bytes.
     const size_t keyLength = static_cast<size_t>(cursor->KeyLength());
-    uint8_t low[256];
-    uint8_t high[256];
-    if (keyLength > sizeof low)
+    if (keyLength > sizeof keys.low)
+        return;
+    std::memset(keys.low, 0, keyLength);
+    std::memset(keys.high, 0xFF, keyLength);
+    if (code == SearchNull) {
+        key.SetSegmentNull(keys.low, 0);
+        key.SetSegmentNull(keys.high, 0);
+    } else {
+        key.SetSegmentBytes(keys.low, 0, value, valueLength, false);
+        key.SetSegmentBytes(keys.high, 0, value, valueLength, true);
+    }
+    keys.code = code;
+    keys.compareLength = compareLength;
+    keys.bounds = true;
+}
+
+// The leaf's bound for the key: its first segment against the lowest key
+// of the value.
+Bound LeafBound(const IndexLeafKeys& keys, IndexCursor* cursor, const uint8_t* current, bool backward) {
+    Bound bound;
+    if (!keys.bounds)
         return bound;
-    std::memset(low, 0, keyLength);
-    if (code == SearchNull)
-        key.SetSegmentNull(low, 0);
-    else
-        key.SetSegmentBytes(low, 0, value, valueLength, false);
-    int c = key.CompareFirstSegment(current, low, compareLength);
-    // The highest key is made only for a jump that lands on it.
+    int c = cursor->Key().CompareFirstSegment(current, keys.low, keys.compareLength);
     auto jump = [&](bool padHigh) {
         bound.kind = BoundKind::Jump;
-        if (padHigh) {
-            std::memset(high, 0xFF, keyLength);
-            if (code == SearchNull)
-                key.SetSegmentNull(high, 0);
-            else
-                key.SetSegmentBytes(high, 0, value, valueLength, true);
-        }
-        const uint8_t* chosen = padHigh ? high : low;
-        bound.key.assign(chosen, chosen + keyLength);
+        bound.key = padHigh ? keys.high : keys.low;
         bound.lowPad = !padHigh;
     };
-    switch (code) {
+    switch (keys.code) {
     case SearchGreater:
     case SearchGreaterOrEqual:
         if (c < 0) {
             if (backward)
                 bound.kind = BoundKind::NoFurther;
             else
-                jump(code == SearchGreater);
+                jump(keys.code == SearchGreater);
         }
         break;
     case SearchLess:
     case SearchLessOrEqual:
         if (c > 0) {
             if (backward)
-                jump(code == SearchLessOrEqual);
+                jump(keys.code == SearchLessOrEqual);
             else
                 bound.kind = BoundKind::NoFurther;
         }
@@ -231,9 +282,41 @@ Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* curr
 struct JumpContext {
     DataSession* session;
     OpenDataFile* link;
+    // The keys of the leaves that name the index; a leaf not among them
+    // (the search changed since they were listed) is marked missed.
+    std::vector<IndexLeafKeys>* leaves;
+    bool missed = false;
 };
 
-Bound CollectStartKey(SearchBlock& search, const JumpContext& context, int32_t offset, IndexCursor* cursor,
+IndexLeafKeys* LeafKeysOf(std::vector<IndexLeafKeys>& leaves, int32_t offset) {
+    for (IndexLeafKeys& keys : leaves)
+        if (keys.offset == offset)
+            return &keys;
+    return nullptr;
+}
+
+// Lists a room for the keys of every leaf that names the index; those
+// already there keep what they hold.
+void ListLeafKeys(const SearchBlock& search, const IndexCursor* cursor, std::vector<IndexLeafKeys>& leaves) {
+    size_t count = 0;
+    for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0; at = search.Node(at)->next) {
+        const SearchNode* node = search.Node(at);
+        if (!node->IsLeaf() || node->indexLink != cursor)
+            continue;
+        if (count < leaves.size() && leaves[count].offset == at) {
+            ++count;
+            continue;
+        }
+        if (count == leaves.size())
+            leaves.emplace_back();
+        else
+            leaves[count] = IndexLeafKeys();
+        leaves[count++].offset = at;
+    }
+    leaves.resize(count);
+}
+
+Bound CollectStartKey(SearchBlock& search, JumpContext& context, int32_t offset, IndexCursor* cursor,
                       const uint8_t* current, bool backward, const int32_t* results) {
     SearchNode* node = search.Node(offset);
     if (node == nullptr || node->negated || (results != nullptr && results[node->number] != 0))
@@ -241,10 +324,25 @@ Bound CollectStartKey(SearchBlock& search, const JumpContext& context, int32_t o
     if (node->IsLeaf()) {
         if (node->indexLink != cursor)
             return Bound();
-        ConnectionBytes connection;
-        if (ConnectionValue(node, context.session, context.link, cursor, connection))
-            return StartKeyForLeaf(search.Node(offset), cursor, current, backward, &connection);
-        return StartKeyForLeaf(node, cursor, current, backward, nullptr);
+        IndexLeafKeys* keys = LeafKeysOf(*context.leaves, offset);
+        if (keys == nullptr) {
+            context.missed = true;
+            return Bound();
+        }
+        if (IsConnectionJump(node->code)) {
+            // Its keys are taken again while the value is the one they were
+            // made for.
+            ConnectionBytes connection;
+            if (!ConnectionValue(node, context.session, context.link, cursor, *keys, connection))
+                return Bound();
+            if (!keys->made || !keys->connection || !LeafKeysFit(*keys, cursor) ||
+                keys->valueLength != connection.length ||
+                std::memcmp(keys->value, connection.bytes, static_cast<size_t>(connection.length)) != 0)
+                MakeLeafKeys(node, cursor, &connection, *keys);
+        } else if (!keys->made || keys->connection || !LeafKeysFit(*keys, cursor)) {
+            MakeLeafKeys(node, cursor, nullptr, *keys);
+        }
+        return LeafBound(*keys, cursor, current, backward);
     }
     int32_t firstOffset = node->firstOperand;
     int32_t secondOffset = node->secondOperand;
@@ -254,12 +352,12 @@ Bound CollectStartKey(SearchBlock& search, const JumpContext& context, int32_t o
     Bound a = CollectStartKey(search, context, firstOffset, cursor, current, backward, results);
     Bound b = CollectStartKey(search, context, secondOffset, cursor, current, backward, results);
     auto later = [&](const Bound& x, const Bound& y) {
-        int c = cursor->Key().CompareKeys(x.key.data(), y.key.data(), false, false);
+        int c = cursor->Key().CompareKeys(x.key, y.key, false, false);
         return backward ? c < 0 : c > 0;
     };
     if (code == SearchAnd) {
         if (a.kind == BoundKind::NoFurther || b.kind == BoundKind::NoFurther)
-            return Bound{BoundKind::NoFurther, {}, true};
+            return Bound{BoundKind::NoFurther, nullptr, true};
         if (a.kind == BoundKind::NoJump)
             return b;
         if (b.kind == BoundKind::NoJump)
@@ -473,12 +571,13 @@ bool LinksIndexFor(const SearchBlock& search, const IndexCursor* cursor, IndexKe
                 kept->keepable = false;
         }
         kept->cursor = cursor;
+        ListLeafKeys(search, cursor, kept->leaves);
     }
     return kept->links;
 }
 
 // The bytes of the first segment a leaf's bound is worked out from
-// (StartKeyForLeaf compares no more of the key): a constant prefix
+// (LeafBound compares no more of the key): a constant prefix
 // pattern's lead byte and prefix (none when it has no prefix, whose bound
 // is no jump whatever the key), any other leaf's whole segment.
 int32_t BoundBytesOfLeaf(const SearchNode& node, const KeySegment& first) {
@@ -512,8 +611,8 @@ int32_t BoundBytesOf(const SearchBlock& search, const IndexCursor* cursor, const
 // The search's bound for the key, the one kept when it is for the same
 // bytes of the first segment that the bounds hang on; else worked out, and
 // kept where it may be.
-Bound BoundOf(SearchBlock& search, const JumpContext& context, IndexCursor* cursor, const uint8_t* current,
-              bool backward, const int32_t* results, IndexKeyBound* kept) {
+Bound BoundOf(SearchBlock& search, DataSession* session, OpenDataFile* link, IndexCursor* cursor,
+              const uint8_t* current, bool backward, const int32_t* results, IndexKeyBound* kept) {
     const KeyDescriptor& descriptor = cursor->Key();
     const bool keep = kept != nullptr && kept->keepable && kept->cursor == cursor &&
                       descriptor.SegmentCount() > 0 && descriptor.Segment(0).offset == 0;
@@ -531,19 +630,50 @@ Bound BoundOf(SearchBlock& search, const JumpContext& context, IndexCursor* curs
     }
     // A jump kept from before the index's definition was read again may
     // have another length: it is worked out again.
-    if (keep && kept->kept && kept->backward == backward && kept->segment.size() == length &&
+    if (keep && kept->kept && kept->backward == backward && kept->segmentLength == length &&
         (kept->kind != static_cast<uint8_t>(BoundKind::Jump) ||
-         kept->jump.size() == static_cast<size_t>(cursor->KeyLength())) &&
-        (length == 0 || std::memcmp(kept->segment.data(), current, length) == 0))
+         kept->jumpLength == static_cast<size_t>(cursor->KeyLength())) &&
+        (length == 0 || std::memcmp(kept->segment, current, length) == 0))
         return Bound{static_cast<BoundKind>(kept->kind), kept->jump, kept->lowPad};
+    // The leaves' keys: a keeping walk's stay made while their values stay
+    // (until it forgets them), any other's are made for this bound alone,
+    // but for a connection test's, which are taken again only for the value
+    // they were made for.
+    std::vector<IndexLeafKeys> own;
+    std::vector<IndexLeafKeys>& leaves = kept != nullptr ? kept->leaves : own;
+    auto unmake = [&] {
+        for (IndexLeafKeys& keys : leaves)
+            if (!keys.connection)
+                keys.made = false;
+    };
+    if (kept == nullptr)
+        ListLeafKeys(search, cursor, own);
+    else if (!keep)
+        unmake();
+    JumpContext context{session, link, &leaves};
     Bound bound = CollectStartKey(search, context, search.Root(), cursor, current, backward, results);
+    if (context.missed) {
+        // The search has leaves on the index that were not listed: listed
+        // again, every bound is worked out again.
+        ListLeafKeys(search, cursor, leaves);
+        unmake();
+        context.missed = false;
+        bound = CollectStartKey(search, context, search.Root(), cursor, current, backward, results);
+    }
     if (keep) {
         kept->kept = true;
         kept->backward = backward;
         kept->kind = static_cast<uint8_t>(bound.kind);
         kept->lowPad = bound.lowPad;
-        kept->segment.assign(current, current + length);
-        kept->jump = bound.key;
+        // A jump's key is one of a leaf's keys, which are no longer than
+        // the room.
+        kept->segmentLength = std::min(length, sizeof kept->segment);
+        std::memcpy(kept->segment, current, kept->segmentLength);
+        kept->jumpLength = 0;
+        if (bound.kind == BoundKind::Jump) {
+            kept->jumpLength = std::min(static_cast<size_t>(cursor->KeyLength()), sizeof kept->jump);
+            std::memcpy(kept->jump, bound.key, kept->jumpLength);
+        }
     }
     return bound;
 }
@@ -554,7 +684,7 @@ bool SearchBlock::KeyPastEnd(DataSession* session, IndexCursor* cursor, const ui
                              const int32_t* results, OpenDataFile* link, IndexKeyBound* kept) {
     if (cursor == nullptr || !LinksIndexFor(*this, cursor, kept))
         return false;
-    return BoundOf(*this, JumpContext{session, link}, cursor, key, backward, results, kept).kind ==
+    return BoundOf(*this, session, link, cursor, key, backward, results, kept).kind ==
            BoundKind::NoFurther;
 }
 
@@ -589,7 +719,7 @@ int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, Ind
         std::memset(current, 0, IndexKeyRoom);
         BuildReadFirstSegment(cursor->Key(), *buffer, current);
     }
-    Bound bound = BoundOf(*this, JumpContext{session, link}, cursor, current, backward, results, kept);
+    Bound bound = BoundOf(*this, session, link, cursor, current, backward, results, kept);
     if (bound.kind == BoundKind::NoFurther)
         return DataNotFound;
     if (bound.kind == BoundKind::NoJump)
@@ -599,7 +729,7 @@ int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, Ind
     DataFileSlot* slot = buffer->Slot();
     int32_t length = cursor->KeyLength();
     int16_t code =
-        slot->FindWithBufferKey(FindByKey, session, *buffer, *node, true, bound.key.data(), length);
+        slot->FindWithBufferKey(FindByKey, session, *buffer, *node, true, bound.key, length);
     if (backward) {
         // The last key before the bound (the bound's pad decides whether
         // keys equal to the value come before it).

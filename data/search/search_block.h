@@ -45,6 +45,7 @@
 #include "data/context/variable_reference.h"
 
 class DataSession;
+class FileClassEntry;
 class IndexCursor;
 class OpenDataFile;
 class ValueCell;
@@ -171,11 +172,52 @@ int32_t SearchPartnerCode(int32_t code);
 // connection test. The bounds then hang on those values and the key
 // alone, and only while the results the walk passes stay as they were:
 // whoever keeps it forgets it when they change (a restart).
+// The lowest and highest keys of the value of one leaf that names the
+// index, which its bounds are decided on: a key's first segment is compared
+// with the lowest, and a jump lands on one of them. Worked out for the key's
+// length and first segment as they were then; a connection test's keys for
+// the value the other class's record gave, read from that buffer again
+// before they are taken.
+struct IndexLeafKeys {
+    int32_t offset = 0;
+    bool made = false;
+    // Whether the leaf bounds a walk at all (else its bound is no jump
+    // whatever the key).
+    bool bounds = false;
+    // The comparison its bounds follow (an equality for a connection test)
+    // and how many bytes of the first segment it compares.
+    int32_t code = 0;
+    int32_t compareLength = 0;
+    int32_t keyLength = 0;
+    int32_t segmentLength = 0;
+    bool noLeadByte = false;
+    // A connection test's value as the first segment holds it, and the
+    // buffer it was read from while the row generation and the file
+    // class's chain stay as they were.
+    bool connection = false;
+    uint8_t value[5] = {};
+    int32_t valueLength = 0;
+    ListObject* other = nullptr;
+    FileClassEntry* otherClass = nullptr;
+    const OpenDataFile* otherLink = nullptr;
+    uint64_t otherGeneration = 0;
+    uint8_t low[256] = {};
+    uint8_t high[256] = {};
+};
+
 struct IndexKeyBound {
+    // The leaves' keys are made again, but for a connection test's, which
+    // are taken again only for the value they were made for; the buffer
+    // that value is read from is looked up again.
     void Forget() {
         kept = false;
         cursor = nullptr;
         boundBytes = -1;
+        for (IndexLeafKeys& keys : leaves) {
+            if (!keys.connection)
+                keys.made = false;
+            keys.other = nullptr;
+        }
     }
 
     // The index the leaves were looked at for: whether a leaf names it and
@@ -200,8 +242,13 @@ struct IndexKeyBound {
     bool backward = false;
     uint8_t kind = 0;
     bool lowPad = true;
-    std::vector<uint8_t> segment;
-    std::vector<uint8_t> jump;
+    size_t segmentLength = 0;
+    size_t jumpLength = 0;
+    uint8_t segment[256] = {};
+    uint8_t jump[256] = {};
+    // The keys of each leaf that names the index, for the index the leaves
+    // were looked at for; those of a keepable walk are made once for it.
+    std::vector<IndexLeafKeys> leaves;
 };
 
 // The key of a record in the index its walk follows, as the record's read

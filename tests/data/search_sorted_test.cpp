@@ -705,6 +705,34 @@ TEST_F(SearchSortedTest, AJoinStepAfterCodeDeletedTheFirstParentStartsFromTheInd
     DeleteSelection(selection);
 }
 
+// The parents of a walked join are found by the child's connection as it
+// is at each step: code that connects the child of the first row (zed, of
+// cal) to ben, the next parent in the parents' index, and writes it again
+// between steps has the next step find ben for the same child, from the
+// parent it stood on; the children after keep their parents.
+TEST_F(SearchSortedTest, AJoinStepFindsTheParentTheChildIsConnectedToNow) {
+    AddFamilies();
+    Selection* selection = Create(nullptr, nullptr, false);
+    ASSERT_NE(selection, nullptr);
+    Rows rows;
+    int16_t code = StepSelection(m_session, selection, StepFirst);
+    for (; code == 0 && rows.size() < 20; code = StepSelection(m_session, selection, StepNext)) {
+        rows.push_back(Text(Parents, Name) + "/" + Text(Children, Name));
+        if (rows.size() == 1) {
+            VariableReference parentName = Field(Parents, Name);
+            FullValueCell ben;
+            ben.SetData(TypeCharacter, "ben", 3, 0);
+            ASSERT_EQ(m_session->FindByIndex(parentName, true, &ben, false), DataFoundEqual);
+            VariableReference child = Field(Children, 1);
+            ASSERT_EQ(m_session->WriteRecords(false, &child, true), 0);
+            Commit();
+        }
+    }
+    EXPECT_EQ(code, DataNotFound);
+    EXPECT_EQ(rows, (Rows{"cal/zed", "ben/zed", "amy/yan", "cal/abe", "amy/xia"}));
+    DeleteSelection(selection);
+}
+
 TEST_F(SearchSortedTest, MoreThan255SourcesGive22066) {
     std::vector<VariableReference> classes(257, Field(People, 0));
     classes.back() = Field(GroupUnset, 0);
