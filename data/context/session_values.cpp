@@ -39,6 +39,14 @@ int32_t g_dereferenceDepth = 0;
 // to (followed further while the depth allows, when asked), and true.
 bool TakeHeldReference(DataSession& session, ListObject* buffer, int16_t field, bool follow,
                        VariableReference& target) {
+    // A column past the last, or one whose cell stands as it is (no reload
+    // waiting) holding no reference in a column that is no object column,
+    // holds none: GetColumnAsReference would answer so, and touch nothing.
+    if (field < 1 || field > buffer->RowColumnCount())
+        return false;
+    if (const ColumnDefinition& column = buffer->ColumnDefinitionOf(field);
+        column.reload == 0 && column.valueType != TypeObject && buffer->RawCell(field).Kind() != KindReference)
+        return false;
     VariableReference held;
     held.Init();
     bool fromObject = false;
@@ -182,6 +190,13 @@ void DataSession::ReadBufferValue(VariableReference& reference, int32_t group, i
             if (type == TypeAsStored)
                 type = 25;
         }
+    }
+    // A plain cell reads as GetColumnValue reads it: shared, then converted.
+    if (ValueCell* cell = buffer->PlainColumnCell(field)) {
+        out.AssignShared(*cell);
+        if (type != TypeAsStored)
+            out.ConvertTo(type, subtype);
+        return;
     }
     buffer->GetColumnValue(field, type, subtype, out, false);
 }
