@@ -588,15 +588,15 @@ bool DataSession::DereferenceOrGetValue(VariableReference& reference, VariableRe
     // A list line in scope answers GetValue before any buffer, constants
     // have none, and an owner object resolves its own parts: the two steps
     // as they are.
-    if (m_lastLine != nullptr || reference.m_ownerObject != nullptr ||
-        reference.GetGroup() == GroupConstants) {
+    if (m_lastLine != nullptr || reference.m_ownerObject != nullptr || reference.m_group == GroupConstants) {
         if (DereferenceVariable(reference, target, true))
             return true;
         GetValue(reference, type, subtype, out);
         return false;
     }
-    int32_t group = reference.GetGroup();
-    int16_t field = reference.GetFieldNumber();
+    // Without an owner object the group and field are the reference's own.
+    int32_t group = reference.m_group;
+    int16_t field = reference.m_field;
     if (ReadSqlBoundValue(reference, type, subtype, out)) {
         TargetIsTheVariable(reference, group, field, target);
         return false;
