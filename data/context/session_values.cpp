@@ -39,6 +39,14 @@ int32_t g_dereferenceDepth = 0;
 // to (followed further while the depth allows, when asked), and true.
 bool TakeHeldReference(DataSession& session, ListObject* buffer, int16_t field, bool follow,
                        VariableReference& target) {
+    // A column past the last, or one whose cell stands as it is (no reload
+    // waiting) holding no reference in a column that is no object column,
+    // holds none: GetColumnAsReference would answer so, and touch nothing.
+    if (field < 1 || field > buffer->RowColumnCount())
+        return false;
+    if (const ColumnDefinition& column = buffer->ColumnDefinitionOf(field);
+        column.reload == 0 && column.valueType != TypeObject && buffer->RawCell(field).Kind() != KindReference)
+        return false;
     VariableReference held;
     held.Init();
     bool fromObject = false;
@@ -182,6 +190,13 @@ void DataSession::ReadBufferValue(VariableReference& reference, int32_t group, i
             if (type == TypeAsStored)
                 type = 25;
         }
+    }
+    // A plain cell reads as GetColumnValue reads it: shared, then converted.
+    if (ValueCell* cell = buffer->PlainColumnCell(field)) {
+        out.AssignShared(*cell);
+        if (type != TypeAsStored)
+            out.ConvertTo(type, subtype);
+        return;
     }
     buffer->GetColumnValue(field, type, subtype, out, false);
 }
@@ -592,15 +607,15 @@ bool DataSession::DereferenceOrGetValue(VariableReference& reference, VariableRe
     // A list line in scope answers GetValue before any buffer, constants
     // have none, and an owner object resolves its own parts: the two steps
     // as they are.
-    if (m_lastLine != nullptr || reference.m_ownerObject != nullptr ||
-        reference.GetGroup() == GroupConstants) {
+    if (m_lastLine != nullptr || reference.m_ownerObject != nullptr || reference.m_group == GroupConstants) {
         if (DereferenceVariable(reference, target, true))
             return true;
         GetValue(reference, type, subtype, out);
         return false;
     }
-    int32_t group = reference.GetGroup();
-    int16_t field = reference.GetFieldNumber();
+    // Without an owner object the group and field are the reference's own.
+    int32_t group = reference.m_group;
+    int16_t field = reference.m_field;
     if (ReadSqlBoundValue(reference, type, subtype, out)) {
         TargetIsTheVariable(reference, group, field, target);
         return false;

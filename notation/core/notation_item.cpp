@@ -125,15 +125,25 @@ NotationItem::NotationItem(int32_t kind, NotationItem* parent, int16_t code, con
         *outId = Id();
 }
 
+namespace {
+
+// The parent an item keeps while it is still the live object of the number
+// kept with it. Inline for the walks along a chain that every request
+// makes.
+[[gnu::always_inline]] inline NotationItem* LiveParent(NotationItem* parent, LiveObjectId id) {
+    if (parent == nullptr || id == 0 || FindLiveObject(id, LiveObjectKind::OwnerObject) != parent)
+        return nullptr;
+    return parent;
+}
+
+} // namespace
+
 NotationItem::~NotationItem() {
-    delete Parent();
+    delete LiveParent(m_parent, m_parentId);
 }
 
 NotationItem* NotationItem::Parent() const {
-    if (m_parent == nullptr || m_parentId == 0 ||
-        FindLiveObject(m_parentId, LiveObjectKind::OwnerObject) != m_parent)
-        return nullptr;
-    return m_parent;
+    return LiveParent(m_parent, m_parentId);
 }
 
 void NotationItem::SetParent(NotationItem* parent) {
@@ -258,7 +268,7 @@ NotationItem* NotationItem::FindInChain(int16_t lowest, int16_t highest) {
 }
 
 bool NotationItem::IsChainResolvable(int32_t mode) {
-    for (NotationItem* item = this; item != nullptr; item = item->Parent())
+    for (NotationItem* item = this; item != nullptr; item = LiveParent(item->m_parent, item->m_parentId))
         if (!item->IsResolvable(mode))
             return false;
     return true;

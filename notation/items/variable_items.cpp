@@ -571,11 +571,12 @@ int16_t VariableReferenceItem::InvokeProperty(int16_t code1, int16_t code2, int1
             // A reference not followed stays as it was, and so does its owner.
             open = reference.OwnerIsOpenLibrary();
         }
-        target.Clear();
+        // Both go out of use here: only an owner object needs letting go.
+        target.ClearIfSet();
     }
     if (read) {
         // The value came with the dereference.
-        reference.Clear();
+        reference.ClearIfSet();
         return 0;
     }
     const bool live = reference.HasLiveOwnerObject();

@@ -13,6 +13,7 @@
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
 #include "core/text/character_table.h"
@@ -550,6 +551,114 @@ TEST_F(DataFacadeTest, DereferenceOrGetValueReadsWhatTheTwoStepsRead) {
     pointer.Clear();
     number.Clear();
     hash.Clear();
+}
+
+TEST_F(DataFacadeTest, DereferenceOrGetValueReadsEachFieldAsItsColumnGivesIt) {
+    // Class variables of every kind a plain read meets: a number, an
+    // integer, a text, an object column (which stands for a reference) and
+    // a field past the last column. Each is read as several types; what a
+    // field holds or refers to comes out as the two steps find it, and the
+    // value read as the record buffer's column gives it.
+    DataSession* session = MainDataSession();
+    ItemAddress scope;
+    scope.m_word2 = 0x4100;
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    auto define = [&](int16_t field, int32_t type, const char* name) {
+        FieldType fieldType;
+        fieldType.valueType = type;
+        if (type == TypeCharacter)
+            fieldType.length = 20;
+        definition->SetFieldType(field, fieldType);
+        definition->SetFieldName(field, String255(name));
+    };
+    define(1, TypeNumber, "NUMBER");
+    define(2, TypeInteger, "WHOLE");
+    define(3, TypeCharacter, "TEXT");
+    define(4, TypeObject, "OBJECT");
+    FileClassEntry* entry = CurrentDataContext()->FindFileClassEntry(scope, GroupClassVariables);
+    ASSERT_NE(entry, nullptr);
+    entry->SetDefinitions(definition);
+    auto variable = [&](int16_t field) {
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(scope);
+        reference.m_group = GroupClassVariables;
+        reference.m_field = field;
+        return reference;
+    };
+    auto store = [&](int16_t field, FullValueCell& value) {
+        VariableReference reference = variable(field);
+        SetVariableValue(reference, value, false);
+        reference.Clear();
+    };
+    FullValueCell value;
+    value.SetNumber(7.625, 3);
+    store(1, value);
+    value.SetInteger(12);
+    store(2, value);
+    value.SetData(TypeCharacter, "34", 2, 0);
+    store(3, value);
+    auto text = [](ValueCell& cell) {
+        FullValueCell copy;
+        copy.Assign(cell);
+        copy.ConvertTo(TypeCharacter, SubtypeNotGiven);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        copy.GetText(bytes, length, false);
+        std::string answer(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+        copy.Release();
+        return answer;
+    };
+
+    struct Read {
+        int16_t field;
+        int32_t type;
+        uint8_t subtype;
+    };
+    const Read reads[] = {
+        {1, TypeInteger, 0},          {1, TypeCharacter, 0},  {1, TypeAsStored, SubtypeNotGiven},
+        {1, TypeNumber, 1},           {2, TypeNumber, 2},     {2, TypeCharacter, SubtypeNotGiven},
+        {2, TypeAsStored, 255},       {3, TypeInteger, 0},    {3, TypeAsStored, SubtypeNotGiven},
+        {4, TypeInteger, 0},          {4, TypeAsStored, 255}, {9, TypeInteger, 0},
+        {9, TypeAsStored, 255},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(testing::Message() << "field " << read.field << " as type " << read.type << "/"
+                                        << static_cast<int>(read.subtype));
+        VariableReference reference = variable(read.field);
+        VariableReference twoSteps;
+        twoSteps.Init();
+        VariableReference oneStep;
+        oneStep.Init();
+        bool follows = session->DereferenceVariable(reference, twoSteps, true);
+        // The object column holds no object: it is followed as one holding
+        // a reference, whatever type is asked.
+        EXPECT_EQ(follows, read.field == 4);
+        FullValueCell got;
+        got.SetInteger(-1);
+        EXPECT_EQ(session->DereferenceOrGetValue(reference, oneStep, read.type, read.subtype, got), follows);
+        EXPECT_TRUE(oneStep.Equals(twoSteps, true));
+        if (follows) {
+            EXPECT_EQ(got.Type(), TypeInteger); // untouched
+            EXPECT_EQ(got.GetInteger(), -1);
+        } else {
+            ListObject* buffer = nullptr;
+            ASSERT_TRUE(session->GetRecordBuffer(reference, nullptr, GroupClassVariables, buffer, true, false,
+                                                 false));
+            FullValueCell column;
+            buffer->GetColumnValue(read.field, read.type, read.subtype, column, false);
+            EXPECT_EQ(got.Type(), column.Type());
+            EXPECT_EQ(got.Subtype(), column.Subtype());
+            EXPECT_EQ(text(got), text(column));
+            column.Release();
+        }
+        got.Release();
+        oneStep.Clear();
+        twoSteps.Clear();
+        reference.Clear();
+    }
+    value.Release();
 }
 
 } // namespace
