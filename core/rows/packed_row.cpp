@@ -257,21 +257,27 @@ void ListObject::ComputeUnknownOffsets(int16_t column) {
         MakeMinimalRow();
     int16_t c;
     int32_t offset;
+    // The row and its end are read again only where a change makes them new.
+    const uint8_t* row = RowData();
+    ColumnDefinition* columns = m_columnState.columns;
     if (m_columnState.offsetsKnown <= 0) {
-        offset = HeaderLength() + 1;
+        // After the header (HeaderLength).
+        offset = (row == nullptr || m_packed.length < 1 ? 0 : row[0]) + 1;
         if (offset > m_packed.length - 1) {
             MakeMinimalRow();
+            row = RowData();
             offset = 1;
         }
         c = 1;
     } else {
-        c = FirstColumnAtOffset(m_columnState.offsetsKnown);
-        offset = m_columnState.columns[c].offset;
+        // The first column of the entry the last known column shares
+        // (FirstColumnAtOffset).
+        c = m_columnState.offsetsKnown;
+        while (c > 1 && columns[c - 1].offset == columns[c].offset)
+            --c;
+        offset = columns[c].offset;
     }
-    // The row and its end are read again only where a cut changes them.
-    const uint8_t* row = RowData();
     int32_t limit = m_packed.length - 1;
-    ColumnDefinition* columns = m_columnState.columns;
     while (c <= column) {
         PackedEntry entry;
         if (!ReadPackedEntry(row, limit, offset, entry)) {
@@ -990,8 +996,8 @@ void ListObject::LocateColumnEntry(int16_t column, int& kind, int16_t& fieldType
         return;
     ComputeColumnOffsets(column);
     PackedEntry entry;
-    if (RowData() == nullptr ||
-        !ReadPackedEntry(RowData(), EntryLimit(column), m_columnState.columns[column].offset, entry))
+    const int32_t limit = m_packed.fixedLayout ? EntryLimit(column) : m_packed.length - 1;
+    if (RowData() == nullptr || !ReadPackedEntry(RowData(), limit, m_columnState.columns[column].offset, entry))
         return;
     fieldType = PackedEntryFieldType(entry.lead);
     if (fieldType == 0)
@@ -1194,7 +1200,9 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
             offset = definition.offset;
         }
         PackedEntry entry;
-        if (ReadPackedEntry(RowData(), beyond ? m_packed.length - 1 : EntryLimit(column), offset, entry)) {
+        // EntryLimit, whose slot ends an entry only in fixed layout.
+        const int32_t limit = beyond || !m_packed.fixedLayout ? m_packed.length - 1 : EntryLimit(column);
+        if (ReadPackedEntry(RowData(), limit, offset, entry)) {
             int kind = PackedEntryKind(entry.lead);
             int16_t type = PackedEntryFieldType(entry.lead);
             bool run = IsPackedRunLead(entry.lead);

@@ -724,10 +724,14 @@ void ListObject::SetRowPresent(bool present) {
         MarkAllForReload();
         if (m_record.Head().slot != nullptr) {
             m_record.Head().hasAddress = m_record.Head().address.segment != 0 ? 1 : 0;
-            m_record.Head().number = GetRowHeaderWord(-1);
+            // Header word 1 as GetRowHeaderWord reads it of a current row.
+            const uint8_t* row = RowData();
+            const int32_t headerLength = row == nullptr || m_packed.length < 1 ? 0 : row[0];
+            m_record.Head().number =
+                4 <= headerLength && 4 < m_packed.length ? static_cast<int32_t>(ReadBigEndian32(row + 1)) : 0;
             m_record.Head().fileStamp = files.fileStamp(m_record.Head().slot);
             bool shortBlock = DataInOwnBlock() && m_packed.ownBlock->Capacity() < m_packed.length;
-            if (shortBlock || HeaderLength() + 1 >= m_packed.length) {
+            if (shortBlock || headerLength + 1 >= m_packed.length) {
                 m_packed.position = {};
                 m_packed.length = 0;
                 InitEmptyRowData(0);

@@ -234,7 +234,7 @@ bool ReadsRowFromStart(const KeySegment& segment) {
 // Whether every segment of the key reads so, the segments following one
 // another over the whole key. Such a key is built a segment at a time by
 // BuildReadSegment, which writes every byte of it.
-bool ReadSegmentsOnly(const KeyDescriptor& key) {
+[[gnu::always_inline]] inline bool ReadSegmentsOnly(const KeyDescriptor& key) {
     int32_t offset = 0;
     for (int n = 0; n < key.SegmentCount(); ++n) {
         const KeySegment& segment = key.Segment(n);
@@ -243,6 +243,38 @@ bool ReadSegmentsOnly(const KeyDescriptor& key) {
         offset += segment.length;
     }
     return offset == key.KeyLength();
+}
+
+// The entry of a column as LocateColumnEntry finds it (its kind and field
+// type, and the data of a fixed or variable entry; kind -1 and type 0 for a
+// column without a typed entry or whose entry is damaged), read where the
+// row's offsets put it. A row in fixed layout, whose entries end at their
+// slots, is asked of LocateColumnEntry itself.
+[[gnu::always_inline]] inline void LocateEntryForKey(ListObject& row, int16_t column, int& kind, int16_t& type,
+                                                     const uint8_t*& bytes, int32_t& length) {
+    if (row.IsFixedLayout()) {
+        row.LocateColumnEntry(column, kind, type, bytes, length);
+        return;
+    }
+    kind = -1;
+    type = 0;
+    bytes = nullptr;
+    length = 0;
+    // Finding the offsets may mend a damaged or empty row: its bytes are
+    // taken after it.
+    row.ComputeColumnOffsets(column);
+    const uint8_t* data = row.RowData();
+    PackedEntry entry;
+    if (data == nullptr || !ReadPackedEntry(data, row.RowDataLength() - 1, row.ColumnDefinitionOf(column).offset, entry))
+        return;
+    type = PackedEntryFieldType(entry.lead);
+    if (type == 0)
+        return;
+    kind = PackedEntryKind(entry.lead);
+    if (kind == PackedKindFixed || kind == PackedKindVariable) {
+        bytes = data + entry.data;
+        length = entry.dataLength;
+    }
 }
 
 // The bytes of one segment (as ReadSegmentsOnly takes it) of a present
@@ -263,44 +295,41 @@ bool ReadSegmentsOnly(const KeyDescriptor& key) {
     const int32_t length = segment.length;
     const int32_t lead = segment.noLeadByte ? 0 : 1;
     const int16_t field = segment.fieldNumber;
+    const bool integerSegment = segment.fieldType == FieldTypeInteger || segment.fieldType == FieldTypeInteger2;
     const uint8_t* bytes = nullptr;
     int32_t count = 0;
+    const ColumnDefinition* definition =
+        field >= 1 && field <= row.RowColumnCount() ? &row.ColumnDefinitionOf(field) : nullptr;
     // A column of the record number's type is the header word of the
     // record number, as GetColumnFieldBytes reads it.
-    const bool numberColumn = field >= 1 && field <= row.RowColumnCount() &&
-                              row.ColumnDefinitionOf(field).valueType == TypeInteger2;
+    const bool numberColumn = definition != nullptr && definition->valueType == TypeInteger2;
     if (field < 0 || numberColumn) {
-        if (segment.fieldType == FieldTypeInteger || segment.fieldType == FieldTypeInteger2) {
+        if (integerSegment) {
             // The word as the row holds it, zeros past its header.
             const uint8_t* data = row.RowData();
             const int32_t n = numberColumn ? 1 : -static_cast<int32_t>(field);
             bytes = NoWord;
             count = 4;
-            if (data != nullptr && row.RowDataLength() >= 1 && 4 * n <= data[0] &&
-                4 * n < row.RowDataLength())
+            if (data != nullptr && row.RowDataLength() >= 1 && 4 * n <= data[0] && 4 * n < row.RowDataLength())
                 bytes = data + 4 * n - 3;
         }
-    } else if (field >= 1 && field <= row.RowColumnCount() && row.m_status.current &&
-               !row.InAlternateMode() && row.RowData() != nullptr) {
-        const ColumnDefinition& definition = row.ColumnDefinitionOf(field);
-        if (definition.valueType != TypeInteger2 && !(definition.state & ColumnNeedsPacking)) {
-            int kind = -1;
-            int16_t type = 0;
-            const uint8_t* located = nullptr;
-            int32_t locatedLength = 0;
-            row.LocateColumnEntry(field, kind, type, located, locatedLength);
-            if (located != nullptr && type == segment.fieldType) {
-                bytes = located;
-                count = locatedLength;
-            } else if (int32_t value = 0;
-                       (segment.fieldType == FieldTypeInteger || segment.fieldType == FieldTypeInteger2) &&
-                       !row.HasCalculatedColumns() && ReadNarrowedPackedInteger(kind, type, located, value)) {
-                // An integer stored narrowed (the 1, a byte or 16 bits) as
-                // the 32 bits its value packs to.
-                WriteBigEndian32(value, word);
-                bytes = word;
-                count = 4;
-            }
+    } else if (definition != nullptr && row.m_status.current && !row.InAlternateMode() &&
+               row.RowData() != nullptr && !(definition->state & ColumnNeedsPacking)) {
+        int kind = -1;
+        int16_t type = 0;
+        const uint8_t* located = nullptr;
+        int32_t locatedLength = 0;
+        LocateEntryForKey(row, field, kind, type, located, locatedLength);
+        if (located != nullptr && type == segment.fieldType) {
+            bytes = located;
+            count = locatedLength;
+        } else if (int32_t value = 0; integerSegment && !row.HasCalculatedColumns() &&
+                                      ReadNarrowedPackedInteger(kind, type, located, value)) {
+            // An integer stored narrowed (the 1, a byte or 16 bits) as
+            // the 32 bits its value packs to.
+            WriteBigEndian32(value, word);
+            bytes = word;
+            count = 4;
         }
     }
     int32_t written = 0;
@@ -317,13 +346,31 @@ bool ReadSegmentsOnly(const KeyDescriptor& key) {
     key.FinishSegment(segment, out, written);
 }
 
+// BuildReadKey, for the builds of a row's keys after each read.
+[[gnu::always_inline]] inline void BuildReadKeyFrom(const KeyDescriptor& descriptor, ListObject& row,
+                                                    std::vector<uint8_t>& key) {
+    if (!ReadSegmentsOnly(descriptor)) {
+        key.assign(static_cast<size_t>(descriptor.KeyLength()), 0);
+        RowKeySource source(row);
+        descriptor.BuildKey(&source, key.data(), false, false);
+        return;
+    }
+    // The key a read replaces has the length already; every byte is written.
+    key.resize(static_cast<size_t>(descriptor.KeyLength()));
+    uint8_t* out = key.data();
+    for (int n = 0; n < descriptor.SegmentCount(); ++n) {
+        const KeySegment& segment = descriptor.Segment(n);
+        BuildReadSegment(descriptor, segment, row, out + segment.offset);
+    }
+}
+
 } // namespace
 
 namespace {
 
 void RebuildIndexKey(ListObject& row, IndexNode& node) {
     if (row.IsPresent() && node.cursor->KeyLength() == node.cursor->Key().KeyLength())
-        BuildReadKey(node.cursor->Key(), row, node.key);
+        BuildReadKeyFrom(node.cursor->Key(), row, node.key);
     else if (row.IsPresent())
         BuildRowKey(node.cursor, row, node.key, false);
     else
@@ -388,18 +435,7 @@ void WalkReadKeys::Finish() {
 }
 
 void BuildReadKey(const KeyDescriptor& descriptor, ListObject& row, std::vector<uint8_t>& key) {
-    if (!ReadSegmentsOnly(descriptor)) {
-        key.assign(static_cast<size_t>(descriptor.KeyLength()), 0);
-        RowKeySource source(row);
-        descriptor.BuildKey(&source, key.data(), false, false);
-        return;
-    }
-    // The key a read replaces has the length already; every byte is written.
-    key.resize(static_cast<size_t>(descriptor.KeyLength()));
-    for (int n = 0; n < descriptor.SegmentCount(); ++n) {
-        const KeySegment& segment = descriptor.Segment(n);
-        BuildReadSegment(descriptor, segment, row, key.data() + segment.offset);
-    }
+    BuildReadKeyFrom(descriptor, row, key);
 }
 
 void BuildReadFirstSegment(const KeyDescriptor& descriptor, ListObject& row, uint8_t* key) {

@@ -182,6 +182,10 @@ const RowCase RowCases[] = {
       0,    0,    0,    0,    0xF0, 0xBF, 0x6A, 0x00, 0x01, 0x01, 0x01, 0x01,
       0x01, 0x01, 0x01, 0x6B, 0x02, 0x66, 0x00, 0x00, 0x01, 0x00, 0xE0}},
     {"negative record number", -2, [](ListObject& r) { FillAll(r, "e", 8, 4, 2003, 1, 8, "f"); }},
+    // Damaged rows as a read may find them: finding the offsets mends each
+    // at its first damaged entry, the same for both builds.
+    {"a text whose length runs past the row", 0, {}, {0x04, 0, 0, 0, 0x03, 0x81, 0x20, 'a', 'b', 'c', 0xE0}},
+    {"an integer cut short by the end", 0, {}, {0x04, 0, 0, 0, 0x04, 0x21, 0x64, 0x00, 0x01, 0xE0}},
 };
 
 // A key descriptor over the rows' columns; segments through add.
