@@ -130,8 +130,14 @@ Bytes RandomCode(std::mt19937& random) {
 // What the reads gave, printed at the end so that no read is left out.
 uint32_t g_sink = 0;
 
+// The options below the first, the first two (the word read, then read
+// again or answered from what was kept), the last and the one past it: every
+// option between is the same read of the same word, one bit over, and
+// testing each of them was a sixth of an input's time.
+const int16_t TestedOptions[] = {0, 1, 2, 32, 33};
+
 void ReadEveryColumn(CommandLine& line) {
-    for (int16_t n = 0; n <= 33; ++n)
+    for (int16_t n : TestedOptions)
         g_sink += line.TestOption(n) ? 1u : 0u;
     ItemAddress owner{};
     VariableReference reference;

@@ -221,8 +221,11 @@ Harness& TheHarness() {
         auto* made = new Harness();
         reader_fuzz::SettingsHome();
         made->folder = reader_fuzz::MemoryFolder("fuzz-data-block");
-        made->pristine = MakePeople(made->folder, People, false);
-        made->blocks = BlocksOfKind(made->pristine);
+        // The whole-file kinds read the input alone.
+        if (ZERVA_FUZZ_BLOCK < 6) {
+            made->pristine = MakePeople(made->folder, People, false);
+            made->blocks = BlocksOfKind(made->pristine);
+        }
         if (OpenDataEnvironment(made->context) != 0)
             std::abort();
         LearnReads(*made);

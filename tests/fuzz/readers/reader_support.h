@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -67,9 +68,23 @@ inline std::string MemoryFolder(const char* what) {
     return made;
 }
 
+// Writes the bytes over the file's own and cuts it to their size: emptying
+// the file first gave back every page of a file in memory, to take them
+// again at once, at every input.
 inline void WriteFile(const std::string& path, const uint8_t* bytes, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0)
+        std::abort();
+    size_t done = 0;
+    while (done < size) {
+        ssize_t wrote = ::pwrite(file, bytes + done, size - done, static_cast<off_t>(done));
+        if (wrote <= 0)
+            std::abort();
+        done += static_cast<size_t>(wrote);
+    }
+    if (::ftruncate(file, static_cast<off_t>(size)) != 0)
+        std::abort();
+    ::close(file);
 }
 
 // Writes the file beside and renames it over the old one, so that a reader
@@ -80,10 +95,14 @@ inline void ReplaceFile(const std::string& path, const uint8_t* bytes, size_t si
 }
 
 // The settings folder of the run, made once; XDG_CONFIG_HOME names it.
+// The temporary files of the data engine go to a folder of the run's own in
+// memory too (TMPDIR): in /tmp each one written and synced cost a wait on
+// the disk, the most of an input's time where a library is converted.
 inline const std::string& SettingsHome() {
     static const std::string folder = [] {
         std::string made = MemoryFolder("fuzz-settings");
         ::setenv("XDG_CONFIG_HOME", made.c_str(), 1);
+        ::setenv("TMPDIR", MemoryFolder("fuzz-temp").c_str(), 1);
         return made;
     }();
     return folder;
