@@ -248,14 +248,7 @@ void MethodDebugger::PositionsChanged() {
     DebuggerDisplay().notifyWindows(NotifyDebuggerPositions);
 }
 
-bool MethodDebugger::CheckLine(ExecutionContext* context) {
-    if (!m_active)
-        return false;
-    if (context == nullptr || LineWorkPending() || !m_watches.IsEmpty())
-        return CheckLineFully(context, false, 0);
-    // With no state that gives the line work and no watches, the line can
-    // stop only at a breakpoint or on a user break; a line that meets
-    // neither leaves everything as it stands.
+bool MethodDebugger::CheckQuietLine(ExecutionContext* context) {
     const MethodCode* code = context->GetMethodCode();
     int32_t offset = context->NextLineOffset();
     if (context->HeldCachedMethod() == nullptr && code != nullptr && offset >= code->CodeLength())

@@ -160,7 +160,13 @@ public:
 
     // The line hook: true when execution stops before the context's next
     // line.
-    bool CheckLine(ExecutionContext* context);
+    bool CheckLine(ExecutionContext* context) {
+        if (!m_active)
+            return false;
+        if (context == nullptr || LineWorkPending() || !m_watches.IsEmpty())
+            return CheckLineFully(context, false, 0);
+        return CheckQuietLine(context);
+    }
 
     // The command switch; answers the step state of a resume, else 0.
     int16_t ExecuteMenuCommand(int32_t command, intptr_t argument, bool clearPosition, bool toFront);
@@ -223,6 +229,10 @@ public:
 
 private:
     bool StepTargetReached(ExecutionContext* context) const;
+    // The line check with no line states set and no watches: the line can
+    // stop only at a breakpoint or on a user break, and a line that meets
+    // neither leaves everything as it stands.
+    bool CheckQuietLine(ExecutionContext* context);
     // The whole line check; tickSeen is this line's tick when the clock was
     // read for it already (tickRead).
     bool CheckLineFully(ExecutionContext* context, bool tickRead, int32_t tickSeen);
