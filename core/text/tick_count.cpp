@@ -83,6 +83,11 @@ void InstallTimeDefaults() {
 }
 
 int32_t TickCount() {
+    // The core's own clock is read here without a call through the
+    // service; any other installed clock is asked as before.
+    TimeSourceServices& time = Time();
+    if (time.milliseconds.Installation() == TimeDefaults::Milliseconds)
+        return TicksOf(CoarseMilliseconds());
     return Ticks();
 }
 

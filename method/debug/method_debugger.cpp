@@ -100,20 +100,20 @@ void MethodDebugger::Reset() {
     m_resumedContext = 0;
     m_stepState = StepGo;
     m_savedStepState = 0;
-    m_everyLine = false;
+    m_line.everyLine = false;
     m_stepOutward = false;
-    m_stepTarget = 0;
-    m_resuming = false;
-    m_justResumed = false;
-    m_breakRequest = false;
-    m_stopNextRequest = false;
+    m_line.stepTarget = 0;
+    m_line.resuming = false;
+    m_line.justResumed = false;
+    m_line.breakRequest = false;
+    m_line.stopNextRequest = false;
     m_stopNextOption = false;
     m_errorNumber = 0;
     m_errorText.SetLength(0);
     m_stopText.SetLength(0);
     m_editorWindow = 0;
-    m_rememberedWindow = 0;
-    m_redisplay = false;
+    m_line.rememberedWindow = 0;
+    m_line.redisplay = false;
     m_lastBreakTick = -1;
     m_watchReference.Clear();
     m_watchReference.Reset();
@@ -165,13 +165,13 @@ void MethodDebugger::Start(Library* library) {
     m_resumedContext = 0;
     m_stepState = StepGo;
     m_savedStepState = RunState().paused ? StepGo : 0;
-    m_everyLine = false;
+    m_line.everyLine = false;
     m_stepOutward = false;
-    m_stepTarget = 0;
-    m_resuming = false;
-    m_justResumed = false;
-    m_breakRequest = false;
-    m_stopNextRequest = false;
+    m_line.stepTarget = 0;
+    m_line.resuming = false;
+    m_line.justResumed = false;
+    m_line.breakRequest = false;
+    m_line.stopNextRequest = false;
     m_errorStop = false;
     m_errorContext = 0;
     m_active = true;
@@ -195,7 +195,7 @@ ExecutionContext* MethodDebugger::StopContext() const {
 }
 
 bool MethodDebugger::StepTargetReached(ExecutionContext* context) const {
-    ExecutionContext* target = ExecutionContext::FromId(m_stepTarget);
+    ExecutionContext* target = ExecutionContext::FromId(m_line.stepTarget);
     // A target that went is not found: its level has ended.
     if (target == nullptr)
         return true;
@@ -223,7 +223,7 @@ void MethodDebugger::WriteTrace(const CountedString& text) {
     m_traceLines.insert(m_traceLines.begin(),
                         std::string(reinterpret_cast<const char*>(text.Text()), text.Length()));
     // The windows are told once, at the next line or pass of the main loop.
-    m_redisplay = true;
+    m_line.redisplay = true;
 }
 
 void MethodDebugger::WritePositionToTrace(const DebugPosition& position) {
@@ -248,32 +248,52 @@ void MethodDebugger::PositionsChanged() {
     DebuggerDisplay().notifyWindows(NotifyDebuggerPositions);
 }
 
-bool MethodDebugger::CheckLine(ExecutionContext* context) {
-    if (!m_active)
+bool MethodDebugger::CheckQuietLine(ExecutionContext* context) {
+    const MethodCode* code = context->GetMethodCode();
+    int32_t offset = context->NextLineOffset();
+    if (context->HeldCachedMethod() == nullptr && code != nullptr && offset >= code->CodeLength())
         return false;
-    m_justResumed = false;
+    if (offset == 0)
+        return false;
+    if (m_breakpoints.Count() > 0) {
+        if (const std::vector<int32_t>* offsets =
+                m_breakpoints.OffsetsOfMethod(context->GetLibrary(), context->ClassItem(), context->MethodNumber()))
+            for (int32_t at : *offsets)
+                if (at == offset)
+                    return CheckLineFully(context, false, 0);
+    }
+    if (m_settings.Option(DebugOptionNoUserBreak))
+        return false;
+    int32_t tick = TickCount();
+    if (tick == m_lastBreakTick)
+        return false;
+    return CheckLineFully(context, true, tick);
+}
+
+bool MethodDebugger::CheckLineFully(ExecutionContext* context, bool tickRead, int32_t tickSeen) {
+    m_line.justResumed = false;
     // Past the last line the method ends: there is no line to stop at, and
     // what the last line changed is seen at the caller's next line.
     if (context != nullptr && context->HeldCachedMethod() == nullptr && context->GetMethodCode() != nullptr &&
         context->NextLineOffset() >= context->GetMethodCode()->CodeLength())
         return false;
-    bool targetReached = m_stepTarget != 0 && context != nullptr && StepTargetReached(context);
+    bool targetReached = m_line.stepTarget != 0 && context != nullptr && StepTargetReached(context);
     bool watchFired = false;
     String255 watchText;
     if (!m_watches.IsEmpty()) {
         ItemAddress scope;
         if (context != nullptr)
             scope = context->Address();
-        watchFired = m_watches.Check(m_resuming, scope, watchText, m_watchReference);
+        watchFired = m_watches.Check(m_line.resuming, scope, watchText, m_watchReference);
     }
-    if (m_resuming) {
-        if (context != nullptr && (m_everyLine || (m_stepOutward && targetReached)))
+    if (m_line.resuming) {
+        if (context != nullptr && (m_line.everyLine || (m_stepOutward && targetReached)))
             WritePositionToTrace(PositionOf(*context));
         m_stopPosition.Clear();
         m_stopContext = 0;
-        m_resuming = false;
+        m_line.resuming = false;
         // The line about to run is the one execution resumed at.
-        m_justResumed = true;
+        m_line.justResumed = true;
         // The windows that mark the stop take the mark away.
         DebuggerDisplay().notifyWindows(NotifyDebuggerPositions);
         return false;
@@ -286,9 +306,9 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
         reason = m_stepOutward ? TextStopStepOutward : TextStopBreakpoint;
     } else if (watchFired) {
         reason = TextStopWatch;
-    } else if (m_breakRequest) {
+    } else if (m_line.breakRequest) {
         reason = TextStopBreakCommand;
-    } else if (m_stopNextRequest) {
+    } else if (m_line.stopNextRequest) {
         reason = TextStopNext;
     } else if (context != nullptr && m_breakpoints.Count() > 0) {
         if (const std::vector<int32_t>* offsets = m_breakpoints.OffsetsOfMethod(
@@ -305,9 +325,10 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
         }
     }
     if (reason == 0 && !m_settings.Option(DebugOptionNoUserBreak)) {
-        int32_t answer = m_rememberedWindow;
+        int32_t answer = m_line.rememberedWindow;
         if (answer == 0) {
-            int32_t tick = TickCount();
+            // The clock is read once a line: the quiet test may have read it.
+            int32_t tick = tickRead ? tickSeen : TickCount();
             if (tick != m_lastBreakTick) {
                 m_lastBreakTick = tick;
                 answer = DebuggerDisplay().peekUserBreak(m_editorWindow != 0);
@@ -318,11 +339,11 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
         else if (answer == 2)
             reason = TextStopBreakClick;
     }
-    if (reason == 0 && m_everyLine && m_stepState == StepInto)
+    if (reason == 0 && m_line.everyLine && m_stepState == StepInto)
         reason = TextStopStep;
 
     bool stopping = false;
-    if (reason != 0 || m_everyLine) {
+    if (reason != 0 || m_line.everyLine) {
         DebugPosition position;
         if (context != nullptr)
             position = PositionOf(*context);
@@ -341,13 +362,13 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
             } else {
                 LoadResourceText(reason, m_stopText);
             }
-            if (m_breakRequest && !m_errorText.IsEmpty()) {
+            if (m_line.breakRequest && !m_errorText.IsEmpty()) {
                 String255 insert("  {");
                 m_stopText.Append(insert);
                 m_stopText.Append(m_errorText);
                 m_stopText.AppendChar('}');
             }
-            if (m_everyLine && reason != TextStopStepOutward)
+            if (m_line.everyLine && reason != TextStopStepOutward)
                 WriteTrace(m_stopText);
             DebuggerDisplay().discardInput();
             stopping = true;
@@ -361,15 +382,15 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
         if (reason == TextStopWatch)
             DebuggerDisplay().openWindow(DebuggerValueWindow, &m_watchReference);
     }
-    if (!stopping && m_redisplay) {
-        m_redisplay = false;
+    if (!stopping && m_line.redisplay) {
+        m_line.redisplay = false;
         DebuggerDisplay().notifyWindows(NotifyDebuggerRedisplay);
     }
-    m_stopNextRequest = false;
+    m_line.stopNextRequest = false;
     if (stopping)
         m_stopped = true;
-    m_breakRequest = false;
-    m_rememberedWindow = 0;
+    m_line.breakRequest = false;
+    m_line.rememberedWindow = 0;
     return stopping;
 }
 
@@ -396,14 +417,14 @@ void MethodDebugger::EnterPause(bool entering) {
         return;
     }
     m_watches.Refresh(0);
-    m_resuming = true;
+    m_line.resuming = true;
     m_stepState = StepGo;
-    m_everyLine = m_settings.Option(DebugOptionTrace);
+    m_line.everyLine = m_settings.Option(DebugOptionTrace);
     m_stepOutward = false;
-    m_stepTarget = 0;
-    m_breakRequest = false;
-    m_rememberedWindow = 0;
-    m_stopNextRequest = false;
+    m_line.stepTarget = 0;
+    m_line.breakRequest = false;
+    m_line.rememberedWindow = 0;
+    m_line.stopNextRequest = false;
     m_savedStepState = 0;
     m_stopText.SetLength(0);
 }
@@ -472,18 +493,18 @@ int16_t MethodDebugger::Resume(int16_t state, bool fromCaller) {
         queue->PushFront(std::move(made));
     }
     m_resumedContext = context->Id();
-    m_stepTarget = 0;
+    m_line.stepTarget = 0;
     if (fromCaller) {
         if (ExecutionContext* caller =
                 AsContext(queue->Front() != nullptr ? queue->Front()->Next() : nullptr))
-            m_stepTarget = caller->Id();
+            m_line.stepTarget = caller->Id();
     } else if (state == StepOver || state == StepOut) {
-        m_stepTarget = context->Id();
+        m_line.stepTarget = context->Id();
     }
     m_stepState = state;
-    m_everyLine = state == StepInto || m_settings.Option(DebugOptionTrace);
+    m_line.everyLine = state == StepInto || m_settings.Option(DebugOptionTrace);
     m_stepOutward = state == StepOver || state == StepOut;
-    m_resuming = true;
+    m_line.resuming = true;
     return state;
 }
 
@@ -634,7 +655,7 @@ void MethodDebugger::ExecuteMenu(int32_t action) {
     case DebugMenuTrace:
         m_settings.options[DebugOptionTrace] ^= 1;
         if (!RunState().paused)
-            m_everyLine = m_settings.Option(DebugOptionTrace);
+            m_line.everyLine = m_settings.Option(DebugOptionTrace);
         break;
     case DebugMenuNoErrorStop:
     case DebugMenuIgnoreCommands:
@@ -710,8 +731,8 @@ bool MethodDebugger::BreakOnError(ExecutionContext* context, int32_t number, con
                 }
                 m_errorContext = context->Id();
             }
-            m_breakRequest = false;
-            m_stopNextRequest = false;
+            m_line.breakRequest = false;
+            m_line.stopNextRequest = false;
             context->SetNextLineOffset(context->CurrentLineOffset());
             RunState().SetDebuggerPauseState(1, 0);
             return true;
@@ -727,23 +748,23 @@ bool MethodDebugger::ShowStoppedLine(bool breakSeen, int32_t breakAnswer) {
     if (m_active && m_errorStop && failed != nullptr) {
         ShowPosition(PositionOf(*failed), true);
         m_stopText.Copy(m_errorText);
-        if (m_everyLine || m_stepOutward)
+        if (m_line.everyLine || m_stepOutward)
             WriteTrace(m_stopText);
         Beep();
         stopped = true;
     } else if (m_active && breakSeen && !m_settings.Option(DebugOptionNoUserBreak)) {
         if (breakAnswer != 0)
-            m_rememberedWindow = breakAnswer;
-        if (m_rememberedWindow != 0) {
+            m_line.rememberedWindow = breakAnswer;
+        if (m_line.rememberedWindow != 0) {
             m_stopped = false;
             RunState().SetDebuggerPauseState(0, 0);
-            m_resuming = false;
+            m_line.resuming = false;
             CheckLine(nullptr);
         }
     }
     m_errorStop = false;
-    if (m_redisplay) {
-        m_redisplay = false;
+    if (m_line.redisplay) {
+        m_line.redisplay = false;
         DebuggerDisplay().notifyWindows(NotifyDebuggerRedisplay);
     }
     m_stopped = false;
@@ -759,8 +780,8 @@ void MethodDebugger::ForgetContext(LiveObjectId context) {
         m_stopContext = 0;
     if (m_errorContext == context)
         m_errorContext = 0;
-    if (m_stepTarget == context)
-        m_stepTarget = 0;
+    if (m_line.stepTarget == context)
+        m_line.stepTarget = 0;
 }
 
 void MethodDebugger::SetEditorWindow(LiveObjectId window, bool set) {
@@ -909,10 +930,10 @@ int16_t MethodDebugger::ExecuteCommand(CommandLine& line, const ItemAddress& add
     ExecutionContext* context = ExecutionContext::FromAddress(address);
     switch (line.Command()) {
     case DebugLineBreak:
-        if (!m_justResumed && context != nullptr) {
+        if (!m_line.justResumed && context != nullptr) {
             context->SetNextLineOffset(context->CurrentLineOffset());
             GetParameterText(line, address, m_errorText, false);
-            m_breakRequest = true;
+            m_line.breakRequest = true;
         }
         break;
     case DebugLineTraceOn:
@@ -924,10 +945,10 @@ int16_t MethodDebugger::ExecuteCommand(CommandLine& line, const ItemAddress& add
             WritePositionToTrace(position);
             ShowPosition(position, false);
         }
-        m_everyLine = true;
+        m_line.everyLine = true;
         break;
     case DebugLineTraceOff:
-        m_everyLine = m_settings.Option(DebugOptionTrace);
+        m_line.everyLine = m_settings.Option(DebugOptionTrace);
         break;
     case DebugLineSendToTrace: {
         String255 text;

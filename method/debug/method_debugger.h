@@ -12,7 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/memory/counted_string.h"
@@ -158,7 +160,13 @@ public:
 
     // The line hook: true when execution stops before the context's next
     // line.
-    bool CheckLine(ExecutionContext* context);
+    bool CheckLine(ExecutionContext* context) {
+        if (!m_active)
+            return false;
+        if (context == nullptr || LineWorkPending() || !m_watches.IsEmpty())
+            return CheckLineFully(context, false, 0);
+        return CheckQuietLine(context);
+    }
 
     // The command switch; answers the step state of a resume, else 0.
     int16_t ExecuteMenuCommand(int32_t command, intptr_t argument, bool clearPosition, bool toFront);
@@ -180,14 +188,14 @@ public:
 
     // From the message-wait loops: shows an error stop; true when stopped.
     bool ShowStoppedLine(bool breakSeen, int32_t breakAnswer);
-    void RememberWindow(int32_t window) { m_rememberedWindow = window; }
-    bool HasRememberedWindow() const { return m_rememberedWindow != 0; }
+    void RememberWindow(int32_t window) { m_line.rememberedWindow = window; }
+    bool HasRememberedWindow() const { return m_line.rememberedWindow != 0; }
     bool IsStopped() const { return m_stopped; }
     bool IsBusy() const { return m_busy; }
-    bool AllowsCaching() const { return !m_everyLine && !m_stepOutward; }
+    bool AllowsCaching() const { return !m_line.everyLine && !m_stepOutward; }
     void RequestStopIfOptionSet() {
         if (m_stopNextOption)
-            m_stopNextRequest = true;
+            m_line.stopNextRequest = true;
     }
     void ForgetContext(LiveObjectId context);
     void SetEditorWindow(LiveObjectId window, bool set);
@@ -212,7 +220,7 @@ public:
     const CountedString& StopText() const { return m_stopText; }
     const CountedString& ErrorText() const { return m_errorText; }
     int16_t StepState() const { return m_stepState; }
-    bool EveryLine() const { return m_everyLine; }
+    bool EveryLine() const { return m_line.everyLine; }
     uint32_t ChangeCounter() const { return m_changeCounter; }
     // Adds a line to the trace window.
     void WriteTraceText(const CountedString& text);
@@ -221,6 +229,13 @@ public:
 
 private:
     bool StepTargetReached(ExecutionContext* context) const;
+    // The line check with no line states set and no watches: the line can
+    // stop only at a breakpoint or on a user break, and a line that meets
+    // neither leaves everything as it stands.
+    bool CheckQuietLine(ExecutionContext* context);
+    // The whole line check; tickSeen is this line's tick when the clock was
+    // read for it already (tickRead).
+    bool CheckLineFully(ExecutionContext* context, bool tickRead, int32_t tickSeen);
     void WriteTrace(const CountedString& text);
     void WritePositionToTrace(const DebugPosition& position);
     void ToggleBreakpoint(uint8_t kind);
@@ -242,14 +257,33 @@ private:
     LiveObjectId m_resumedContext = 0;
     int16_t m_stepState = StepGo;
     int16_t m_savedStepState = 0;
-    bool m_everyLine = false;
     bool m_stepOutward = false;
-    LiveObjectId m_stepTarget = 0;
-    bool m_resuming = false;
-    // The line about to run is the one a resume started at.
-    bool m_justResumed = false;
-    bool m_breakRequest = false;
-    bool m_stopNextRequest = false;
+    // The states that give a line work beyond the breakpoint and user-break
+    // tests, kept side by side in one block of bytes with no hidden padding
+    // so that whether any is set is read in one test (LineWorkPending), with
+    // no flag of its own for a writer to forget.
+    struct LineStates {
+        LiveObjectId stepTarget = 0;
+        int32_t rememberedWindow = 0;
+        bool resuming = false;
+        // The line about to run is the one a resume started at.
+        bool justResumed = false;
+        bool breakRequest = false;
+        bool stopNextRequest = false;
+        bool everyLine = false;
+        // The windows are to be told of new trace lines.
+        bool redisplay = false;
+        // Never written: they fill the block so that it holds no padding.
+        uint8_t unused[2] = {};
+    };
+    static_assert(sizeof(LineStates) == 2 * sizeof(uint64_t) &&
+                  std::has_unique_object_representations_v<LineStates>);
+    bool LineWorkPending() const {
+        uint64_t words[2];
+        std::memcpy(words, &m_line, sizeof words);
+        return (words[0] | words[1]) != 0;
+    }
+    LineStates m_line;
     bool m_stopNextOption = false;
     bool m_errorStop = false;
     int32_t m_errorNumber = 0;
@@ -258,10 +292,8 @@ private:
     String255 m_stopText;
     uint32_t m_changeCounter = 0;
     LiveObjectId m_editorWindow = 0;
-    int32_t m_rememberedWindow = 0;
     bool m_busy = false;
     bool m_stopped = false;
-    bool m_redisplay = false;
     int32_t m_lastBreakTick = -1;
     std::vector<std::string> m_traceLines;
 };

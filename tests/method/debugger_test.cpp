@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/host/debugger_services.h"
+#include "core/host/system_sources.h"
+#include "core/memory/scoped_value.h"
 #include "core/memory/live_objects.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
@@ -179,6 +181,73 @@ TEST_F(DebuggerTest, PermanentBreakpointStopsEachTimeAndOneShotOnce) {
     Command(DebugCommandGo);
     EXPECT_TRUE(m_queue.IsEmpty());
     EXPECT_EQ(ClassNumber(1), 40);
+}
+
+// A clock that moves by the step given at each read, and a user break
+// answered at one peek.
+int64_t g_clockNow = 5000000;
+int64_t g_clockStep = 0;
+int32_t g_peeks = 0;
+int32_t g_breakAtPeek = 0;
+int64_t SteppingClock() {
+    g_clockNow += g_clockStep;
+    return g_clockNow;
+}
+
+TEST_F(DebuggerTest, EachWayALineCanStopStopsItAmongLinesWithNothingToDo) {
+    Store(1, "Count", CountingMethod);
+    ScopedValue<Service<int64_t()>> clock(SystemSources().time.milliseconds, SystemSources().time.milliseconds);
+    SystemSources().time.milliseconds = SteppingClock;
+    DebuggerDisplay().peekUserBreak = [](bool) { return ++g_peeks == g_breakAtPeek ? 2 : 0; };
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        // A second each read, else a clock that stands still; a clock that
+        // stands still goes on at the tick the case before saw, so that no
+        // line of the run has a new tick to make it stop.
+        bool clockMoves;
+        int32_t breakAtPeek;
+        std::string stop;
+        const char* text;
+        int32_t peeks;
+    };
+    const Case cases[] = {
+        {"nothing set, a new tick each line: a peek each line", [] {}, true, 0, "none", "", 10},
+        {"nothing set, the clock still: no peek", [] {}, false, 0, "none", "", 0},
+        {"a stop asked for the next line", [] {
+             Debugger().ExecuteMenu(DebugMenuStopNext);
+             Debugger().RequestStopIfOptionSet();
+             Debugger().ExecuteMenu(DebugMenuStopNext);
+         },
+         false, 0, "1:1", "Stopped at the next line", 0},
+        {"a window kept from a break seen between lines", [] { Debugger().RememberWindow(1); }, false, 0, "1:1",
+         "Stopped by the break key", 0},
+        {"a breakpoint on the last line", [this] { Toggle(DebugCommandTogglePermanent, 1, 6); }, false, 0, "1:6",
+         "Stopped at the line", 0},
+        {"a user break at the third new tick", [] {}, true, 3, "1:3", "Stopped by the break button", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Debugger().Breakpoints().Clear();
+        g_clockStep = c.clockMoves ? 1000 : 0;
+        if (c.clockMoves)
+            g_clockNow += 100000;
+        g_peeks = 0;
+        g_breakAtPeek = c.breakAtPeek;
+        c.set();
+        RunShowingIn(m_class, 1);
+        EXPECT_EQ(Stop(), c.stop);
+        EXPECT_EQ(g_peeks, c.peeks);
+        if (c.stop != "none") {
+            EXPECT_EQ(Str(Debugger().StopText()), c.text);
+            EXPECT_EQ(RunState().paused, 1);
+            g_breakAtPeek = 0;
+            Debugger().Breakpoints().Clear();
+            Command(DebugCommandGo);
+        }
+        EXPECT_TRUE(m_queue.IsEmpty());
+        EXPECT_EQ(ClassNumber(1), 40);
+    }
 }
 
 TEST_F(DebuggerTest, TheTableHoldsTwoThousand) {
