@@ -1,6 +1,3 @@
 #include "method/interpreter_state.h"
 
-InterpreterState& Interpreter() {
-    static InterpreterState state;
-    return state;
-}
+constinit InterpreterState g_interpreterState;

@@ -59,4 +59,9 @@ struct InterpreterState {
     uint32_t foundContextIds[2] = {};
 };
 
-InterpreterState& Interpreter();
+// The one state, made before any code runs (it is constant-initialized and
+// frees nothing), and asked for at every line: the answer is made in line.
+extern InterpreterState g_interpreterState;
+inline InterpreterState& Interpreter() {
+    return g_interpreterState;
+}

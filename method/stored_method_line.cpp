@@ -245,6 +245,27 @@ void CommandLine::Encode(MemoryBlock& code, int32_t offset) {
         std::memmove(code.Data() + offset + header, data, static_cast<size_t>(length));
 }
 
+inline LineReading* CommandLine::KeptReading() {
+    // The reading the line found last serves while it is of the present
+    // readings, not filled anew since, and the line's data still lies where
+    // it lay then.
+    if (m_reading != nullptr && m_readings == Interpreter().lineReadings &&
+        m_reading->serial == m_readingSerial && m_reading->data == m_dataPosition.Address() &&
+        m_reading->length == m_dataLength)
+        return m_reading;
+    return FindReading();
+}
+
+inline const ColumnReading* CommandLine::KeptColumnReading(int16_t column) {
+    if (m_ownRow || column < 1 || column > KeptReadingColumns)
+        return nullptr;
+    LineReading* reading = KeptReading();
+    if (reading == nullptr)
+        return nullptr;
+    ColumnReading& kept = reading->columns[column];
+    return kept.read ? &kept : ReadKeptColumn(column, kept);
+}
+
 bool CommandLine::TestOption(int16_t n) {
     if (n < 1 || n > LastOption || !HasData())
         return false;
@@ -281,17 +302,6 @@ int32_t CommandLine::ReadOptionWord() {
     return options;
 }
 
-LineReading* CommandLine::KeptReading() {
-    // The reading the line found last serves while it is of the present
-    // readings, not filled anew since, and the line's data still lies where
-    // it lay then.
-    if (m_reading != nullptr && m_readings == Interpreter().lineReadings &&
-        m_reading->serial == m_readingSerial && m_reading->data == m_dataPosition.Address() &&
-        m_reading->length == m_dataLength)
-        return m_reading;
-    return FindReading();
-}
-
 LineReading* CommandLine::FindReading() {
     InterpreterState& interpreter = Interpreter();
     if (interpreter.lineReadings == nullptr)
@@ -317,16 +327,6 @@ LineReading* CommandLine::ParameterReading() {
     if (m_ownRow || !HasData() || KeptColumnReading(LineColumnParameter0) == nullptr)
         return nullptr;
     return m_reading;
-}
-
-const ColumnReading* CommandLine::KeptColumnReading(int16_t column) {
-    if (m_ownRow || column < 1 || column > KeptReadingColumns)
-        return nullptr;
-    LineReading* reading = KeptReading();
-    if (reading == nullptr)
-        return nullptr;
-    ColumnReading& kept = reading->columns[column];
-    return kept.read ? &kept : ReadKeptColumn(column, kept);
 }
 
 const ColumnReading* CommandLine::ReadKeptColumn(int16_t column, ColumnReading& kept) {

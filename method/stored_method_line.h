@@ -167,11 +167,13 @@ protected:
     // made through the row on the first read of the line's bytes; null for
     // a line that owns its row or whose reading is not kept, which is read
     // through the row.
-    const ColumnReading* KeptColumnReading(int16_t column);
+    // (This and KeptReading are made in line where their callers are, in
+    // stored_method_line.cpp: several reads of one line ask for them.)
+    [[gnu::always_inline]] inline const ColumnReading* KeptColumnReading(int16_t column);
     // The first read of a column for the reading, through the row, kept in
     // kept; out of line, as it is made once for the bytes.
     [[gnu::noinline]] const ColumnReading* ReadKeptColumn(int16_t column, ColumnReading& kept);
-    LineReading* KeptReading();
+    [[gnu::always_inline]] inline LineReading* KeptReading();
     // TestOption's read of the option word for a line that holds none read
     // with its present reading; out of line.
     [[gnu::noinline]] int32_t ReadOptionWord();

@@ -676,10 +676,6 @@ bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableRefer
 
 } // namespace
 
-bool IsDirectReference(const uint8_t* bytes, int32_t length) {
-    return bytes != nullptr && length >= 1 && length <= 2 && bytes[0] >= TokenNotationReference;
-}
-
 void EvaluateParameter(DataSession* session, const ItemAddress& scope, int16_t kind, const uint8_t* bytes,
                        int32_t length, int32_t type, uint8_t subtype, ValueCell& out) {
     Interpreter().currentItemAddress.SetAddress(scope);

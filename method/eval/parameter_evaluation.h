@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "data/context/variable_reference.h"
+
 class DataSession;
 class DecodedCalculation;
 struct DecodedLine;
@@ -101,5 +103,7 @@ void ExtractPreparedOperands(bool prepare, int16_t kind, const uint8_t* bytes, i
 void ReleasePreparedCopy(int16_t kind, uint8_t* copy, int32_t length);
 
 // Whether a stored calculation is one short reference token that is read
-// without the evaluator.
-bool IsDirectReference(const uint8_t* bytes, int32_t length);
+// without the evaluator (asked before every evaluation: made in line).
+inline bool IsDirectReference(const uint8_t* bytes, int32_t length) {
+    return bytes != nullptr && length >= 1 && length <= 2 && bytes[0] >= TokenNotationReference;
+}
