@@ -450,6 +450,11 @@ public:
     // record, without its stored index list; with withIndexes the list is
     // made from the slot's open indexes. Null when the record cannot be read.
     RecordDefinition* BuildSlotRecordDefinition(FileSession* session, DataFileSlot* slot, bool withIndexes);
+    // The same without indexes, unless the stored form is byte for byte the
+    // one the definition given writes: then null with same set, and that
+    // definition answers as the stored one would.
+    RecordDefinition* BuildSlotRecordDefinitionUnlessSame(FileSession* session, DataFileSlot* slot,
+                                                          const RecordDefinition& definition, bool& same);
     std::string GetSlotName(FileSession* session, int32_t slotNumber);
     // The key of an index as text, "(field,connection,...)"; the lookup's
     // code and empty text when the index does not exist.

@@ -191,11 +191,17 @@ int16_t DataFileSlot::CompareDefinition(FileSession* session, const ItemAddress&
     textChanged = false;
     if (!ResolveConnections(session))
         return session->PendingError() != 0 ? session->PendingError() : SlotRecordDamaged;
-    std::unique_ptr<RecordDefinition> stored(ReadStoredDefinition(session));
-    if (stored == nullptr) {
+    // A stored form byte for byte the definition's own reads back as the
+    // definition: its fields are then compared with themselves, and only
+    // what the new side alone decides (nameless fields, pictures) remains.
+    bool same = false;
+    std::unique_ptr<RecordDefinition> read(
+        m_file->BuildSlotRecordDefinitionUnlessSame(session, this, definition, same));
+    if (read == nullptr && !same) {
         session->SetError(SlotRecordDamaged);
         return session->PendingError();
     }
+    const RecordDefinition* stored = same ? &definition : read.get();
 
     // Fields.
     bool text = stored->OwnerValue() != definition.OwnerValue();
@@ -210,11 +216,15 @@ int16_t DataFileSlot::CompareDefinition(FileSession* session, const ItemAddress&
     }
     for (int16_t f = common; f >= 1; --f) {
         String255 oldName, newName, oldText, newText;
-        stored->FieldName(f, oldName);
-        definition.FieldName(f, newName);
         FieldType oldType, newType;
-        stored->FieldType(f, oldType);
+        definition.FieldName(f, newName);
         definition.FieldType(f, newType);
+        if (same) {
+            oldType = newType;
+        } else {
+            stored->FieldName(f, oldName);
+            stored->FieldType(f, oldType);
+        }
         if (newName.IsEmpty()) {
             // A nameless field at the end is removed; others read as text.
             int16_t end = summary.fieldsRemoved ? summary.newFieldCount : common;
@@ -225,18 +235,20 @@ int16_t DataFileSlot::CompareDefinition(FileSession* session, const ItemAddress&
             }
             newType = FieldType{TypeCharacter, 0, 0};
         }
-        stored->FieldText(f, oldText);
-        definition.FieldText(f, newText);
-        if (oldName.Compare(newName) != 0 || oldText.Compare(newText) != 0 ||
-            stored->FieldColumn4(f) != definition.FieldColumn4(f))
-            text = true;
+        if (!same) {
+            stored->FieldText(f, oldText);
+            definition.FieldText(f, newText);
+            if (oldName.Compare(newName) != 0 || oldText.Compare(newText) != 0 ||
+                stored->FieldColumn4(f) != definition.FieldColumn4(f))
+                text = true;
+        }
         bool picture = convertPictures && newType.valueType == TypeBinary27;
         if (picture || FieldValueClass(oldType.valueType, oldType.subtype) !=
                            FieldValueClass(newType.valueType, newType.subtype)) {
             summary.convertFields.push_back(f);
         } else if (oldType.valueType != newType.valueType || oldType.subtype != newType.subtype ||
                    (TypeHasLength(newType.valueType) && oldType.length != newType.length) ||
-                   stored->FieldColumn12Complement(f) != definition.FieldColumn12Complement(f)) {
+                   (!same && stored->FieldColumn12Complement(f) != definition.FieldColumn12Complement(f))) {
             text = true;
         }
     }
@@ -346,7 +358,8 @@ static void ReloadSlotBuffers(DataFileSlot* slot, FileSession* session) {
 // Rewrites the slot's directory record through the edit, then loads the
 // slot again and has every record buffer of it reload its record.
 static int16_t RewriteAndReload(DataFileSlot* slot, FileSession* session, DataFile* file,
-                                const RecordAddress& address, const std::function<void(DirectoryRow&)>& edit) {
+                                const RecordAddress& address,
+                                const std::function<void(DirectoryRow&)>& edit) {
     int16_t code = RewriteDirectoryRecord(session, file, address, edit);
     if (code != 0)
         return code;

@@ -342,17 +342,46 @@ RecordDefinition* DataFile::GetSlotRecordDefinition(FileSession* session, int32_
     return slot != nullptr ? BuildSlotRecordDefinition(session, slot, true) : nullptr;
 }
 
+// The slot's record of the slot directory, read again; false when it
+// cannot be read.
+static bool ReadSlotDirectoryRecord(FileSession* session, DataFileSlot* directory, ListObject* buffer,
+                                    DataFileSlot* slot, DirectoryRow& row) {
+    return directory->Refresh(session, false, true) &&
+           directory->ReadRecord(session, *buffer, slot->m_directoryAddress) == 0 && row.Read(*buffer);
+}
+
+RecordDefinition* DataFile::BuildSlotRecordDefinitionUnlessSame(FileSession* session, DataFileSlot* slot,
+                                                                const RecordDefinition& definition,
+                                                                bool& same) {
+    same = false;
+    if (m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr || slot->m_directoryAddress.segment == 0)
+        return BuildSlotRecordDefinition(session, slot, false);
+    DirectoryRow row;
+    if (!ReadSlotDirectoryRecord(session, m_slotDirectorySlot, m_slotBuffer, slot, row))
+        return nullptr;
+    std::vector<uint8_t> stored = row.Bytes(SlotColumnRecordDefinition);
+    if (!stored.empty() && static_cast<int64_t>(stored.size()) == definition.StoredSize()) {
+        std::vector<uint8_t> form(stored.size());
+        definition.WriteStored(form.data());
+        if (form == stored) {
+            same = true;
+            return nullptr;
+        }
+    }
+    RecordDefinition* read = StoredRecordDefinition(row);
+    if (read != nullptr)
+        read->DropIndexList();
+    return read;
+}
+
 RecordDefinition* DataFile::BuildSlotRecordDefinition(FileSession* session, DataFileSlot* slot,
                                                       bool withIndexes) {
     if (m_slotDirectorySlot == nullptr || m_slotBuffer == nullptr || slot->m_directoryAddress.segment == 0) {
         // The directories themselves before they are open.
         return BuildDirectoryDefinition(slot->SlotNumber() != IndexDirectoryNumber);
     }
-    if (!m_slotDirectorySlot->Refresh(session, false, true))
-        return nullptr;
     DirectoryRow row;
-    if (m_slotDirectorySlot->ReadRecord(session, *m_slotBuffer, slot->m_directoryAddress) != 0 ||
-        !row.Read(*m_slotBuffer))
+    if (!ReadSlotDirectoryRecord(session, m_slotDirectorySlot, m_slotBuffer, slot, row))
         return nullptr;
     RecordDefinition* definition = StoredRecordDefinition(row);
     if (definition == nullptr)

@@ -33,6 +33,7 @@
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
 #include "data/records/directory_row.h"
+#include "data/records/file_operation.h"
 #include "data/records/index_cursor.h"
 #include "data/records/problem_list.h"
 #include "data/records/record_buffer.h"
@@ -278,6 +279,83 @@ TEST_F(DefinitionChangeTest, TheCheckGivesTheLevelAndTheTextFlag) {
     // A check changes nothing.
     EXPECT_EQ(StoredFieldName(Count), "Count");
     ExpectClean();
+}
+
+// The stored definition is written as the given one's stored form, byte
+// for byte; the check then compares a definition with it. Whether the two
+// forms are the same bytes or differ in one, the outcome is what comparing
+// field by field gives: a nameless field still counts, also against itself.
+TEST_F(DefinitionChangeTest, TheCheckAgainstAStoredFormOfTheSameBytesOrOneByteApart) {
+    auto storeExactly = [this](const RecordDefinition& definition) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(definition.StoredSize()));
+        definition.WriteStored(bytes.data());
+        return RunFileOperation(File(), m_main, true, [&](FileSession* operation) -> int16_t {
+            DataFileSlot* slot = File()->FindSlot(operation, m_slotNumber, true);
+            DataFileSlot* directory = File()->SlotDirectory();
+            ListObject* buffer = File()->SlotDirectoryBuffer();
+            DirectoryRow row;
+            if (slot == nullptr || directory->ReadRecord(operation, *buffer, slot->m_directoryAddress) != 0 ||
+                !row.Read(*buffer))
+                return SlotRecordDamaged;
+            row.SetDefinitionBytes(SlotColumnRecordDefinition, bytes.data(),
+                                   static_cast<int32_t>(bytes.size()));
+            row.Write(*buffer);
+            SetBufferAddress(*buffer, slot->m_directoryAddress);
+            SetNamesRecord(*buffer, true);
+            return directory->UpdateRecord(operation, *buffer, false);
+        });
+    };
+    auto number = [](RecordDefinition& d, int16_t field) {
+        FieldType type;
+        type.valueType = TypeNumber;
+        d.SetFieldType(field, type);
+    };
+    using Edit = std::function<void(RecordDefinition&)>;
+    struct Case {
+        const char* what;
+        Edit stored;
+        Edit checked;
+        int32_t level;
+        bool text;
+    };
+    const Edit count = [](RecordDefinition& d) { d.SetFieldName(Count, String255("")); };
+    const Edit town = [](RecordDefinition& d) { d.SetFieldName(Town, String255("")); };
+    const Case cases[] = {
+        {"the same", nullptr, nullptr, ChangeLevelText, false},
+        // A nameless field inside reads as text of no length.
+        {"a nameless text field inside, the same", count, count, ChangeLevelText, true},
+        {"a nameless number field inside, the same",
+         [&](RecordDefinition& d) {
+             number(d, Count);
+             count(d);
+         },
+         [&](RecordDefinition& d) {
+             number(d, Count);
+             count(d);
+         },
+         ChangeLevelConvert, false},
+        // A nameless last field is removed.
+        {"a nameless last field, the same", town, town, ChangeLevelConvert, false},
+        {"the tag one byte apart", [](RecordDefinition& d) { d.SetOwnerValue(1); }, nullptr, 0, true},
+        {"a name one byte apart", [](RecordDefinition& d) { d.SetFieldName(Name, String255("Nbme")); },
+         nullptr, 0, true},
+        {"a length one byte apart", [](RecordDefinition& d) { d.SetFieldType(Town, Text(21)); }, nullptr, 0,
+         true},
+        {"a type one byte apart", [&](RecordDefinition& d) { number(d, Count); }, nullptr, ChangeLevelConvert,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(storeExactly(*Edited(c.stored)), 0);
+        std::unique_ptr<RecordDefinition> checked = Edited(c.checked);
+        SlotDefinitionCheck check = Check(*checked);
+        EXPECT_EQ(check.level, c.level);
+        EXPECT_EQ(check.textChanged, c.text);
+    }
+    // The check wrote nothing: the stored form is still the last one.
+    FieldType type;
+    StoredDefinition()->FieldType(Count, type);
+    EXPECT_EQ(type.valueType, TypeNumber);
 }
 
 TEST_F(DefinitionChangeTest, TextOnlyStoresTheNamesAndKeepsTheStoredTypes) {
