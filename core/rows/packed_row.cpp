@@ -995,18 +995,8 @@ void ListObject::LocateColumnEntry(int16_t column, int& kind, int16_t& fieldType
     if (column < 1 || column > m_columnState.count)
         return;
     ComputeColumnOffsets(column);
-    PackedEntry entry;
     const int32_t limit = m_packed.fixedLayout ? EntryLimit(column) : m_packed.length - 1;
-    if (RowData() == nullptr || !ReadPackedEntry(RowData(), limit, m_columnState.columns[column].offset, entry))
-        return;
-    fieldType = PackedEntryFieldType(entry.lead);
-    if (fieldType == 0)
-        return;
-    kind = PackedEntryKind(entry.lead);
-    if (kind == PackedKindFixed || kind == PackedKindVariable) {
-        bytes = RowData() + entry.data;
-        length = entry.dataLength;
-    }
+    TakePackedEntry(RowData(), limit, m_columnState.columns[column].offset, kind, fieldType, bytes, length);
 }
 
 void ListObject::LocateColumnData(int16_t column, int16_t& fieldType, const uint8_t*& bytes,

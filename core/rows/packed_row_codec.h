@@ -201,6 +201,30 @@ struct PackedEntry {
     return true;
 }
 
+// A column's entry at offset as a caller that reads values takes it: its
+// kind and field type, and the data of a fixed or variable entry (kind -1
+// and type 0 for an entry without a type or a damaged one; no data for a
+// long value).
+[[gnu::always_inline]] inline void TakePackedEntry(const uint8_t* row, int32_t limit, int32_t offset,
+                                                   int& kind, int16_t& fieldType, const uint8_t*& bytes,
+                                                   int32_t& length) {
+    kind = -1;
+    fieldType = 0;
+    bytes = nullptr;
+    length = 0;
+    PackedEntry entry;
+    if (row == nullptr || !ReadPackedEntry(row, limit, offset, entry))
+        return;
+    fieldType = PackedEntryFieldType(entry.lead);
+    if (fieldType == 0)
+        return;
+    kind = PackedEntryKind(entry.lead);
+    if (kind == PackedKindFixed || kind == PackedKindVariable) {
+        bytes = row + entry.data;
+        length = entry.dataLength;
+    }
+}
+
 // The number of columns a run entry at offset covers.
 inline int32_t PackedRunLength(const uint8_t* row, int32_t offset) {
     return row[offset + 1];

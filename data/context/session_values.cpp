@@ -45,7 +45,8 @@ bool TakeHeldReference(DataSession& session, ListObject* buffer, int16_t field, 
     if (field < 1 || field > buffer->RowColumnCount())
         return false;
     if (const ColumnDefinition& column = buffer->ColumnDefinitionOf(field);
-        column.reload == 0 && column.valueType != TypeObject && buffer->RawCell(field).Kind() != KindReference)
+        column.reload == 0 && column.valueType != TypeObject &&
+        buffer->RawCell(field).Kind() != KindReference)
         return false;
     VariableReference held;
     held.Init();
@@ -380,8 +381,10 @@ namespace {
     if (!ReachedDirectly(group))
         return nullptr;
     ListObject* buffer = nullptr;
-    if (slot.session == &session && slot.generation == ListObject::BufferGeneration() && slot.group == group &&
-        (group == GroupMethodLocals ? HoldsLocalsOf(slot, reference) : SameAddress(slot.address, reference))) {
+    if (slot.session == &session && slot.generation == ListObject::BufferGeneration() &&
+        slot.group == group &&
+        (group == GroupMethodLocals ? HoldsLocalsOf(slot, reference)
+                                    : SameAddress(slot.address, reference))) {
         buffer = slot.buffer;
     } else {
         buffer = FindDirectBuffer(session, reference, group, slot);

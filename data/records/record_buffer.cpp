@@ -250,31 +250,17 @@ bool ReadsRowFromStart(const KeySegment& segment) {
 // column without a typed entry or whose entry is damaged), read where the
 // row's offsets put it. A row in fixed layout, whose entries end at their
 // slots, is asked of LocateColumnEntry itself.
-[[gnu::always_inline]] inline void LocateEntryForKey(ListObject& row, int16_t column, int& kind, int16_t& type,
-                                                     const uint8_t*& bytes, int32_t& length) {
+[[gnu::always_inline]] inline void LocateEntryForKey(ListObject& row, int16_t column, int& kind,
+                                                     int16_t& type, const uint8_t*& bytes, int32_t& length) {
     if (row.IsFixedLayout()) {
         row.LocateColumnEntry(column, kind, type, bytes, length);
         return;
     }
-    kind = -1;
-    type = 0;
-    bytes = nullptr;
-    length = 0;
     // Finding the offsets may mend a damaged or empty row: its bytes are
     // taken after it.
     row.ComputeColumnOffsets(column);
-    const uint8_t* data = row.RowData();
-    PackedEntry entry;
-    if (data == nullptr || !ReadPackedEntry(data, row.RowDataLength() - 1, row.ColumnDefinitionOf(column).offset, entry))
-        return;
-    type = PackedEntryFieldType(entry.lead);
-    if (type == 0)
-        return;
-    kind = PackedEntryKind(entry.lead);
-    if (kind == PackedKindFixed || kind == PackedKindVariable) {
-        bytes = data + entry.data;
-        length = entry.dataLength;
-    }
+    TakePackedEntry(row.RowData(), row.RowDataLength() - 1, row.ColumnDefinitionOf(column).offset, kind, type,
+                    bytes, length);
 }
 
 // The bytes of one segment (as ReadSegmentsOnly takes it) of a present
@@ -295,7 +281,8 @@ bool ReadsRowFromStart(const KeySegment& segment) {
     const int32_t length = segment.length;
     const int32_t lead = segment.noLeadByte ? 0 : 1;
     const int16_t field = segment.fieldNumber;
-    const bool integerSegment = segment.fieldType == FieldTypeInteger || segment.fieldType == FieldTypeInteger2;
+    const bool integerSegment =
+        segment.fieldType == FieldTypeInteger || segment.fieldType == FieldTypeInteger2;
     const uint8_t* bytes = nullptr;
     int32_t count = 0;
     const ColumnDefinition* definition =
@@ -310,7 +297,8 @@ bool ReadsRowFromStart(const KeySegment& segment) {
             const int32_t n = numberColumn ? 1 : -static_cast<int32_t>(field);
             bytes = NoWord;
             count = 4;
-            if (data != nullptr && row.RowDataLength() >= 1 && 4 * n <= data[0] && 4 * n < row.RowDataLength())
+            if (data != nullptr && row.RowDataLength() >= 1 && 4 * n <= data[0] &&
+                4 * n < row.RowDataLength())
                 bytes = data + 4 * n - 3;
         }
     } else if (definition != nullptr && row.m_status.current && !row.InAlternateMode() &&

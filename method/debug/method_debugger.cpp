@@ -256,8 +256,8 @@ bool MethodDebugger::CheckQuietLine(ExecutionContext* context) {
     if (offset == 0)
         return false;
     if (m_breakpoints.Count() > 0) {
-        if (const std::vector<int32_t>* offsets =
-                m_breakpoints.OffsetsOfMethod(context->GetLibrary(), context->ClassItem(), context->MethodNumber()))
+        if (const std::vector<int32_t>* offsets = m_breakpoints.OffsetsOfMethod(
+                context->GetLibrary(), context->ClassItem(), context->MethodNumber()))
             for (int32_t at : *offsets)
                 if (at == offset)
                     return CheckLineFully(context, false, 0);

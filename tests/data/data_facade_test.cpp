@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <unistd.h>
 
@@ -473,34 +474,55 @@ TEST_F(DataFacadeTest, TheContextsSettingsAndTheReferenceEntriesAreInstalled) {
     ASSERT_EQ(StartDataManagement(), 0);
 }
 
+// The class variables of a scope (its second word), defined field by field
+// (number, value type, name; a text 20 long), as the two reads below meet
+// them.
+struct ClassVariableField {
+    int16_t field;
+    int32_t type;
+    const char* name;
+};
+ItemAddress DefineClassVariables(uint16_t word, std::initializer_list<ClassVariableField> fields) {
+    ItemAddress scope;
+    scope.m_word2 = word;
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    for (const ClassVariableField& field : fields) {
+        FieldType fieldType;
+        fieldType.valueType = field.type;
+        if (field.type == TypeCharacter)
+            fieldType.length = 20;
+        definition->SetFieldType(field.field, fieldType);
+        definition->SetFieldName(field.field, String255(field.name));
+    }
+    FileClassEntry* entry = CurrentDataContext()->FindFileClassEntry(scope, GroupClassVariables);
+    EXPECT_NE(entry, nullptr);
+    if (entry != nullptr)
+        entry->SetDefinitions(definition);
+    else
+        delete definition;
+    return scope;
+}
+
+// A variable of a group; a class variable of the scope given.
+VariableReference VariableOf(const ItemAddress& scope, int32_t group, int16_t field) {
+    VariableReference reference;
+    reference.Init();
+    if (group == GroupClassVariables)
+        reference.SetAddress(scope);
+    reference.m_group = group;
+    reference.m_field = field;
+    return reference;
+}
+
 TEST_F(DataFacadeTest, DereferenceOrGetValueReadsWhatTheTwoStepsRead) {
     // Class variables: 1 holds a reference to 2, which holds a number; a
     // hash variable holds a number too.
     DataSession* session = MainDataSession();
-    ItemAddress scope;
-    scope.m_word2 = 0x4000;
-    int16_t error = 0;
-    auto* definition = new RecordDefinition(error);
-    FieldType pointerType;
-    pointerType.valueType = 32;
-    definition->SetFieldType(1, pointerType);
-    definition->SetFieldName(1, String255("POINTER"));
-    FieldType integer;
-    integer.valueType = TypeInteger;
-    definition->SetFieldType(2, integer);
-    definition->SetFieldName(2, String255("NUMBER"));
-    FileClassEntry* entry = CurrentDataContext()->FindFileClassEntry(scope, GroupClassVariables);
-    ASSERT_NE(entry, nullptr);
-    entry->SetDefinitions(definition);
-    auto variable = [&](int32_t group, int16_t field) {
-        VariableReference reference;
-        reference.Init();
-        if (group == GroupClassVariables)
-            reference.SetAddress(scope);
-        reference.m_group = group;
-        reference.m_field = field;
-        return reference;
-    };
+    const ItemAddress scope = DefineClassVariables(0x4000, {{1, 32, "POINTER"}, {2, TypeInteger, "NUMBER"}});
+    if (HasFailure())
+        return;
+    auto variable = [&](int32_t group, int16_t field) { return VariableOf(scope, group, field); };
     VariableReference pointer = variable(GroupClassVariables, 1);
     VariableReference number = variable(GroupClassVariables, 2);
     VariableReference hash = variable(GroupHashVariables, 5);
@@ -560,33 +582,13 @@ TEST_F(DataFacadeTest, DereferenceOrGetValueReadsEachFieldAsItsColumnGivesIt) {
     // field holds or refers to comes out as the two steps find it, and the
     // value read as the record buffer's column gives it.
     DataSession* session = MainDataSession();
-    ItemAddress scope;
-    scope.m_word2 = 0x4100;
-    int16_t error = 0;
-    auto* definition = new RecordDefinition(error);
-    auto define = [&](int16_t field, int32_t type, const char* name) {
-        FieldType fieldType;
-        fieldType.valueType = type;
-        if (type == TypeCharacter)
-            fieldType.length = 20;
-        definition->SetFieldType(field, fieldType);
-        definition->SetFieldName(field, String255(name));
-    };
-    define(1, TypeNumber, "NUMBER");
-    define(2, TypeInteger, "WHOLE");
-    define(3, TypeCharacter, "TEXT");
-    define(4, TypeObject, "OBJECT");
-    FileClassEntry* entry = CurrentDataContext()->FindFileClassEntry(scope, GroupClassVariables);
-    ASSERT_NE(entry, nullptr);
-    entry->SetDefinitions(definition);
-    auto variable = [&](int16_t field) {
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(scope);
-        reference.m_group = GroupClassVariables;
-        reference.m_field = field;
-        return reference;
-    };
+    const ItemAddress scope = DefineClassVariables(0x4100, {{1, TypeNumber, "NUMBER"},
+                                                            {2, TypeInteger, "WHOLE"},
+                                                            {3, TypeCharacter, "TEXT"},
+                                                            {4, TypeObject, "OBJECT"}});
+    if (HasFailure())
+        return;
+    auto variable = [&](int16_t field) { return VariableOf(scope, GroupClassVariables, field); };
     auto store = [&](int16_t field, FullValueCell& value) {
         VariableReference reference = variable(field);
         SetVariableValue(reference, value, false);

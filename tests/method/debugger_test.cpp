@@ -196,7 +196,8 @@ int64_t SteppingClock() {
 
 TEST_F(DebuggerTest, EachWayALineCanStopStopsItAmongLinesWithNothingToDo) {
     Store(1, "Count", CountingMethod);
-    ScopedValue<Service<int64_t()>> clock(SystemSources().time.milliseconds, SystemSources().time.milliseconds);
+    ScopedValue<Service<int64_t()>> clock(SystemSources().time.milliseconds,
+                                          SystemSources().time.milliseconds);
     SystemSources().time.milliseconds = SteppingClock;
     DebuggerDisplay().peekUserBreak = [](bool) { return ++g_peeks == g_breakAtPeek ? 2 : 0; };
     struct Case {
@@ -214,16 +215,17 @@ TEST_F(DebuggerTest, EachWayALineCanStopStopsItAmongLinesWithNothingToDo) {
     const Case cases[] = {
         {"nothing set, a new tick each line: a peek each line", [] {}, true, 0, "none", "", 10},
         {"nothing set, the clock still: no peek", [] {}, false, 0, "none", "", 0},
-        {"a stop asked for the next line", [] {
+        {"a stop asked for the next line",
+         [] {
              Debugger().ExecuteMenu(DebugMenuStopNext);
              Debugger().RequestStopIfOptionSet();
              Debugger().ExecuteMenu(DebugMenuStopNext);
          },
          false, 0, "1:1", "Stopped at the next line", 0},
-        {"a window kept from a break seen between lines", [] { Debugger().RememberWindow(1); }, false, 0, "1:1",
-         "Stopped by the break key", 0},
-        {"a breakpoint on the last line", [this] { Toggle(DebugCommandTogglePermanent, 1, 6); }, false, 0, "1:6",
-         "Stopped at the line", 0},
+        {"a window kept from a break seen between lines", [] { Debugger().RememberWindow(1); }, false, 0,
+         "1:1", "Stopped by the break key", 0},
+        {"a breakpoint on the last line", [this] { Toggle(DebugCommandTogglePermanent, 1, 6); }, false, 0,
+         "1:6", "Stopped at the line", 0},
         {"a user break at the third new tick", [] {}, true, 3, "1:3", "Stopped by the break button", 3},
     };
     for (const Case& c : cases) {
