@@ -610,9 +610,12 @@ int32_t BoundBytesOf(const SearchBlock& search, const IndexCursor* cursor, const
 
 // The search's bound for the key, the one kept when it is for the same
 // bytes of the first segment that the bounds hang on; else worked out, and
-// kept where it may be.
+// kept where it may be. Without a kept bound the leaves' keys are made for
+// this call alone and go with it: a jump's key is then copied into room (a
+// key's length of bytes), and is not given without one.
 Bound BoundOf(SearchBlock& search, DataSession* session, OpenDataFile* link, IndexCursor* cursor,
-              const uint8_t* current, bool backward, const int32_t* results, IndexKeyBound* kept) {
+              const uint8_t* current, bool backward, const int32_t* results, IndexKeyBound* kept,
+              uint8_t* room) {
     const KeyDescriptor& descriptor = cursor->Key();
     const bool keep = kept != nullptr && kept->keepable && kept->cursor == cursor &&
                       descriptor.SegmentCount() > 0 && descriptor.Segment(0).offset == 0;
@@ -675,6 +678,11 @@ Bound BoundOf(SearchBlock& search, DataSession* session, OpenDataFile* link, Ind
             std::memcpy(kept->jump, bound.key, kept->jumpLength);
         }
     }
+    if (kept == nullptr && bound.kind == BoundKind::Jump) {
+        if (room != nullptr && bound.key != nullptr)
+            std::memcpy(room, bound.key, static_cast<size_t>(cursor->KeyLength()));
+        bound.key = room;
+    }
     return bound;
 }
 
@@ -684,7 +692,7 @@ bool SearchBlock::KeyPastEnd(DataSession* session, IndexCursor* cursor, const ui
                              const int32_t* results, OpenDataFile* link, IndexKeyBound* kept) {
     if (cursor == nullptr || !LinksIndexFor(*this, cursor, kept))
         return false;
-    return BoundOf(*this, session, link, cursor, key, backward, results, kept).kind ==
+    return BoundOf(*this, session, link, cursor, key, backward, results, kept, nullptr).kind ==
            BoundKind::NoFurther;
 }
 
@@ -719,7 +727,8 @@ int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, Ind
         std::memset(current, 0, IndexKeyRoom);
         BuildReadFirstSegment(cursor->Key(), *buffer, current);
     }
-    Bound bound = BoundOf(*this, session, link, cursor, current, backward, results, kept);
+    uint8_t jump[IndexKeyRoom];
+    Bound bound = BoundOf(*this, session, link, cursor, current, backward, results, kept, jump);
     if (bound.kind == BoundKind::NoFurther)
         return DataNotFound;
     if (bound.kind == BoundKind::NoJump)
