@@ -26,6 +26,14 @@
 #include "data/search/search_calculations.h"
 #include "data/search/sort_fields.h"
 
+bool SearchStillFinds(const ListObject* found, const FileClassEntry& fileClass, const OpenDataFile* link,
+                      const DataSession* session) {
+    if (fileClass.FirstBufferOf(session) != found)
+        return false;
+    const auto& record = found->Record();
+    return (record.openDataFile == link || record.openDataFile == nullptr) && !record.rebuildNeeded;
+}
+
 namespace {
 
 bool IsDataFileBuffer(const ListObject* buffer) {
@@ -107,15 +115,10 @@ struct ConnectionBytes {
 };
 
 // Whether the buffer the keys kept for the other class is still the one
-// the session's search for it finds: no buffer joined or left a chain
-// since, it is the session's first in its class's chain, bound to the link
-// and waits for no rebuild.
+// the session's search for it finds.
 bool OtherBufferHolds(const IndexLeafKeys& keys, const DataSession* session) {
-    if (keys.other == nullptr || keys.otherGeneration != ListObject::BufferGeneration() ||
-        keys.otherClass->FirstBufferOf(session) != keys.other)
-        return false;
-    const auto& record = keys.other->Record();
-    return (record.openDataFile == keys.otherLink || record.openDataFile == nullptr) && !record.rebuildNeeded;
+    return keys.other != nullptr && keys.otherGeneration == ListObject::BufferGeneration() &&
+           SearchStillFinds(keys.other, *keys.otherClass, keys.otherLink, session);
 }
 
 bool ConnectionValue(SearchNode* node, DataSession* session, OpenDataFile* link, IndexCursor* cursor,

@@ -34,6 +34,13 @@ constexpr int32_t IndexCandidateLimit = 8;
 // a slot may have.
 constexpr int SelectionConnectionWords = 12;
 
+// Whether the session's search for a file class's buffer would find the
+// one it found before: no buffer joined or left a chain since (the caller
+// compares the buffer generation), it is still the session's first in the
+// class's chain, bound to the link (or to none) and waits for no rebuild.
+bool SearchStillFinds(const ListObject* found, const FileClassEntry& fileClass, const OpenDataFile* link,
+                      const DataSession* session);
+
 struct IndexCandidate {
     VariableReference reference;
     IndexCursor* index = nullptr;

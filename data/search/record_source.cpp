@@ -118,19 +118,12 @@ ListObject* FileClassRecordSource::Buffer() {
     return m_buffer;
 }
 
-// Whether the search for the buffer would find the one found before: no
-// buffer was added to a chain or went since (the caller compares the
-// generation), it is still the session's first in its class's chain (so it
-// is the search's first pick), bound to the link, and waits for no rebuild
-// (which the search would do).
+// Whether the search for the buffer would find the one found before (the
+// caller compares the generation).
 bool FileClassRecordSource::FoundBufferHolds() const {
-    if (m_fileClass == nullptr)
-        return false;
-    if (m_fileClass->FirstBufferOf(m_session) != m_found)
-        return false;
-    const auto& record = m_found->Record();
-    const OpenDataFile* link = m_link != nullptr ? m_link : m_fileClass->m_defaultFile;
-    return (record.openDataFile == link || record.openDataFile == nullptr) && !record.rebuildNeeded;
+    return m_fileClass != nullptr &&
+           SearchStillFinds(m_found, *m_fileClass, m_link != nullptr ? m_link : m_fileClass->m_defaultFile,
+                            m_session);
 }
 
 int16_t FileClassRecordSource::Prepare(SearchBlock* search) {
