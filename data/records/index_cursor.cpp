@@ -107,10 +107,15 @@ bool IndexCursor::TakeDefinition(FileSession* session, const uint8_t* definition
     int most = (m_form == IndexFormFilled ? IndexFilledArea : IndexPlainArea) / std::max(m_entrySize, 1);
     bool sound = m_entrySize == m_keyLength + 4 && m_keyLength > 0 && m_capacity >= 2 && m_capacity <= most &&
                  m_key.KeyLength() == m_keyLength;
-    // Keys are built segment by segment into buffers of the key's length.
-    for (int n = 0; sound && n < m_key.SegmentCount(); ++n)
-        sound = m_key.Segment(n).offset >= 0 && m_key.Segment(n).length >= 0 &&
-                m_key.Segment(n).offset + m_key.Segment(n).length <= m_keyLength;
+    // Keys are built segment by segment into buffers of the key's length;
+    // a segment with a lead byte writes and compares that byte even when
+    // its length leaves no room for it.
+    for (int n = 0; sound && n < m_key.SegmentCount(); ++n) {
+        const KeySegment& segment = m_key.Segment(n);
+        const int lead = segment.noLeadByte ? 0 : 1;
+        sound = segment.offset >= 0 && segment.length >= 0 &&
+                segment.offset + std::max<int>(segment.length, lead) <= m_keyLength;
+    }
     if (!sound) {
         MarkDamaged(session, true, false);
         return false;
