@@ -687,7 +687,35 @@ bool BlockScan::Run(bool& damaged) {
     return m_session->PendingError() == 0;
 }
 
+// No block past a segment file's end holds anything (check rule 1), so a
+// stated size or use past it is taken down to the end. The block scan gives
+// each segment its scanned size too, but the directories' indexes are
+// refilled before it: a size at the limit, or a use past the end, refused
+// them a block, and the repair ended with the file worse than before.
+bool DataFileCheck::FitSegmentsToFiles() {
+    bool changed = false;
+    for (int segment = 1; segment <= m_file->m_segmentCount; ++segment) {
+        SegmentState& state = m_file->m_segmentTable[segment];
+        const int32_t held = static_cast<int32_t>(std::min<int64_t>(
+            MaxSegmentBlocks, (m_file->m_segments[segment].Size() + BlockSize - 1) / BlockSize));
+        if (state.size > held) {
+            state.size = held;
+            m_file->m_structureChanged = changed = true;
+        }
+        if (state.used > state.size) {
+            state.used = state.size;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return true;
+    m_file->m_headerChanged = true;
+    return m_file->WriteHeaderBlock(m_session) && m_session->FlushUpdate(false) == 0;
+}
+
 bool DataFileCheck::ScanBlocks(bool report, bool repair, bool& damaged) {
+    if (repair && !FitSegmentsToFiles())
+        return false;
     // A repair first gives the directories back their own indexes, without
     // which no slot or index can be listed.
     if (repair && !RestoreDirectoryIndexes(report))

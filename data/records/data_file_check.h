@@ -99,6 +99,9 @@ public:
 
     // ---- The block scan (check_block_scan.cpp) ----
     bool ScanBlocks(bool report, bool repair, bool& damaged);
+    // Before a repair takes any block: a segment whose size or use runs past
+    // the blocks its file holds is given what the file holds.
+    bool FitSegmentsToFiles();
 
     // ---- The record chains (check_record_chains.cpp) ----
     bool CheckSlotRecords(int32_t slotNumber, bool report, bool repair, bool& damaged, bool& overflow);
