@@ -47,6 +47,7 @@
 class CountedString;
 class DataContext;
 class DataFile;
+class DirectoryRow;
 class FileClassEntry;
 class Library;
 class OpenDataFile;
@@ -589,6 +590,8 @@ private:
     int16_t StartChange(FileSession* session, bool wait);
     bool StoredKeysMatch(FileSession* session, ListObject& buffer);
     bool LoadCursorDefinition(FileSession* session, IndexCursor* cursor, const RecordAddress& address);
+    // The same from the cursor's index directory record, already read.
+    bool TakeCursorDefinition(FileSession* session, IndexCursor* cursor, const DirectoryRow& row);
     bool ReadFromDirectory(FileSession* session);
 
     DataFile* m_file;
