@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "core/memory/allocation.h"
+#include "core/memory/memory_block.h"
 #include "data/files/data_file_format.h"
 
 class CountedString;
@@ -611,4 +612,9 @@ private:
     bool ResolveInUpdate(FileSession* session);
     uint8_t m_damaged = 0;
     bool m_changed = false;
+    // A chain read gathers here what does not fit the block it reads into,
+    // and sizes that block once when the chain ends; kept between reads
+    // while it is small.
+    MemoryBlock m_chainSpill;
+    bool m_chainSpillBusy = false;
 };
