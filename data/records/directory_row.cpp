@@ -24,6 +24,9 @@ bool IsVariable(uint8_t lead) {
     return PackedEntryKind(lead) == PackedKindVariable;
 }
 
+// Room made for the entries of a row read: the columns of either directory.
+constexpr size_t ReadEntriesReserved = 11;
+
 } // namespace
 
 const DirectoryRow::Entry* DirectoryRow::Find(int column) const {
@@ -59,6 +62,7 @@ void DirectoryRow::Clear(int column) {
 
 bool DirectoryRow::Read(const ListObject& buffer) {
     m_entries.clear();
+    m_entries.reserve(ReadEntriesReserved);
     m_bytes.clear();
     m_bytes.reserve(static_cast<size_t>(std::max(0, buffer.RowDataLength())));
     number = BufferRecordNumber(buffer);
