@@ -942,8 +942,11 @@ void ListObject::ReadLongValueIntoCell(int16_t column, ColumnDefinition& definit
         cell.SetEmptyOfType(definition.valueType, definition.subtype);
         return;
     }
+    int32_t maximum = definition.valueType == TypeBinary ? ColumnMaximumLength(column) : 0;
+    // A whole value is read into a block without memory, which the read
+    // sizes to the value; a part is read into a block of the usual size.
     auto* block = new (std::nothrow) MemoryBlock();
-    if (block == nullptr || !block->Resize(LongValueBlockSize)) {
+    if (block == nullptr || (maximum > 0 && !block->Resize(LongValueBlockSize))) {
         delete block;
         FatalOutOfMemory();
         return;
@@ -951,7 +954,6 @@ void ListObject::ReadLongValueIntoCell(int16_t column, ColumnDefinition& definit
     block->SetLength(0);
     uint8_t stored[4];
     std::memcpy(stored, address, 4);
-    int32_t maximum = definition.valueType == TypeBinary ? ColumnMaximumLength(column) : 0;
     int16_t result;
     if (maximum > 0) {
         result = files.longValuePart(SessionOf(*this), this, stored, block, 0, maximum);
@@ -974,6 +976,15 @@ void ListObject::ReadLongValueIntoCell(int16_t column, ColumnDefinition& definit
         delete block;
         cell.SetEmptyOfType(definition.valueType, definition.subtype);
         return;
+    }
+    // A value of no bytes still has the memory of the usual block.
+    if (!block->HasMemory()) {
+        if (!block->Resize(LongValueBlockSize)) {
+            delete block;
+            FatalOutOfMemory();
+            return;
+        }
+        block->SetLength(0);
     }
     int32_t valueType = FieldTypeToValueType(fieldType);
     uint8_t subtype = ReadBackSubtype(valueType, definition.valueType, definition.subtype);

@@ -521,12 +521,17 @@ MemoryBlock* ValueCell::TakeBlock(bool detach) {
         m_owns = 0;
         return block;
     }
-    MemoryBlock* copy = NewBlock(0);
-    if (copy != nullptr && !copy->CopyFrom(*block)) {
-        delete copy;
-        FatalOutOfMemory();
+    // A borrowed block is copied: the bytes in use, with the slack of a
+    // block made for bytes (what lies beyond them is no part of the value).
+    if (!block->HasMemory() || block->Capacity() <= 0)
+        return NewBlock(0);
+    const int32_t length = std::clamp(block->Length(), 0, block->Capacity());
+    MemoryBlock* copy = NewBlock(length + 4);
+    if (copy == nullptr)
         return nullptr;
-    }
+    if (length > 0)
+        MoveBytes(block->Data(), copy->Data(), length);
+    copy->SetLength(length);
     return copy;
 }
 

@@ -42,11 +42,13 @@
 #include <vector>
 
 #include "core/memory/allocation.h"
+#include "core/memory/memory_block.h"
 #include "data/files/data_file_format.h"
 
 class CountedString;
 class DataContext;
 class DataFile;
+class DirectoryRow;
 class FileClassEntry;
 class Library;
 class OpenDataFile;
@@ -589,6 +591,8 @@ private:
     int16_t StartChange(FileSession* session, bool wait);
     bool StoredKeysMatch(FileSession* session, ListObject& buffer);
     bool LoadCursorDefinition(FileSession* session, IndexCursor* cursor, const RecordAddress& address);
+    // The same from the cursor's index directory record, already read.
+    bool TakeCursorDefinition(FileSession* session, IndexCursor* cursor, const DirectoryRow& row);
     bool ReadFromDirectory(FileSession* session);
 
     DataFile* m_file;
@@ -608,4 +612,9 @@ private:
     bool ResolveInUpdate(FileSession* session);
     uint8_t m_damaged = 0;
     bool m_changed = false;
+    // A chain read gathers here what does not fit the block it reads into,
+    // and sizes that block once when the chain ends; kept between reads
+    // while it is small.
+    MemoryBlock m_chainSpill;
+    bool m_chainSpillBusy = false;
 };

@@ -24,16 +24,53 @@ bool IsVariable(uint8_t lead) {
     return PackedEntryKind(lead) == PackedKindVariable;
 }
 
+// Room made for the entries of a row read: the columns of either directory.
+constexpr size_t ReadEntriesReserved = 11;
+
 } // namespace
+
+const DirectoryRow::Entry* DirectoryRow::Find(int column) const {
+    auto found = std::lower_bound(m_entries.begin(), m_entries.end(), column,
+                                  [](const Entry& entry, int wanted) { return entry.column < wanted; });
+    return found != m_entries.end() && found->column == column ? &*found : nullptr;
+}
+
+DirectoryRow::Entry& DirectoryRow::Place(int column) {
+    // Entries are read and mostly set in the order of their columns.
+    if (m_entries.empty() || m_entries.back().column < column) {
+        m_entries.push_back(Entry{column, 0, 0, 0});
+        return m_entries.back();
+    }
+    auto found = std::lower_bound(m_entries.begin(), m_entries.end(), column,
+                                  [](const Entry& entry, int wanted) { return entry.column < wanted; });
+    if (found == m_entries.end() || found->column != column)
+        found = m_entries.insert(found, Entry{column, 0, 0, 0});
+    return *found;
+}
+
+void DirectoryRow::Assign(Entry& entry, const uint8_t* bytes, int32_t count) {
+    entry.offset = static_cast<int32_t>(m_bytes.size());
+    entry.size = count;
+    if (count > 0)
+        m_bytes.insert(m_bytes.end(), bytes, bytes + count);
+}
+
+void DirectoryRow::Clear(int column) {
+    if (const Entry* entry = Find(column))
+        m_entries.erase(m_entries.begin() + (entry - m_entries.data()));
+}
 
 bool DirectoryRow::Read(const ListObject& buffer) {
     m_entries.clear();
+    m_entries.reserve(ReadEntriesReserved);
+    m_bytes.clear();
+    m_bytes.reserve(static_cast<size_t>(std::max(0, buffer.RowDataLength())));
     number = BufferRecordNumber(buffer);
     return WalkPackedEntries(buffer.RowData(), buffer.RowDataLength(),
                              [this](int column, uint8_t lead, const uint8_t* data, int32_t count) {
-                                 Entry& entry = m_entries[column];
+                                 Entry& entry = Place(column);
                                  entry.lead = lead;
-                                 entry.data.assign(data, data + count);
+                                 Assign(entry, data, count);
                              });
 }
 
@@ -42,45 +79,46 @@ void DirectoryRow::Write(ListObject& buffer) const {
     PackedRowWriter writer(row);
     writer.BeginRow(4);
     writer.HeaderWord(1, number);
-    for (const auto& [at, entry] : m_entries) {
-        writer.SkipTo(at);
-        writer.Entry(entry.lead, entry.data.data(), static_cast<int32_t>(entry.data.size()));
+    for (const Entry& entry : m_entries) {
+        writer.SkipTo(entry.column);
+        writer.Entry(entry.lead, entry.size > 0 ? BytesOf(entry) : nullptr, entry.size);
     }
     writer.End();
     SetRowBytes(buffer, row.data(), static_cast<int32_t>(row.size()));
 }
 
 void DirectoryRow::SetText(int column, const std::string& text) {
-    Entry& entry = m_entries[column];
+    Entry& entry = Place(column);
     entry.lead = PackedLead(PackedLeadVariable, FieldTypeCharacter);
-    entry.data.assign(text.begin(),
-                      text.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(text.size(), 255)));
+    Assign(entry, reinterpret_cast<const uint8_t*>(text.data()),
+           static_cast<int32_t>(std::min<size_t>(text.size(), 255)));
 }
 
 void DirectoryRow::SetBoolean(int column, bool value) {
-    Entry& entry = m_entries[column];
+    Entry& entry = Place(column);
     entry.lead = PackedLead(PackedLeadFixed, FieldTypeBoolean);
-    entry.data.assign(1, value ? 2 : 1);
+    const uint8_t byte = value ? 2 : 1;
+    Assign(entry, &byte, 1);
 }
 
 void DirectoryRow::SetInteger(int column, int32_t value) {
     // Integers are narrowed to the smallest form that holds them.
-    Entry& entry = m_entries[column];
+    Entry& entry = Place(column);
     uint8_t bytes[4];
     int32_t count = NarrowPackedInteger(value, entry.lead, bytes);
-    entry.data.assign(bytes, bytes + count);
+    Assign(entry, bytes, count);
 }
 
 void DirectoryRow::SetBinary(int column, const uint8_t* bytes, int32_t length) {
-    Entry& entry = m_entries[column];
+    Entry& entry = Place(column);
     entry.lead = PackedLead(PackedLeadVariable, FieldTypeBinary);
-    entry.data.assign(bytes, bytes + length);
+    Assign(entry, bytes, length);
 }
 
 void DirectoryRow::SetDefinitionBytes(int column, const uint8_t* bytes, int32_t length) {
-    Entry& entry = m_entries[column];
+    Entry& entry = Place(column);
     entry.lead = PackedLead(PackedLeadVariable, FieldTypeDefinition);
-    entry.data.assign(bytes, bytes + length);
+    Assign(entry, bytes, length);
 }
 
 void DirectoryRow::SetNow(int column) {
@@ -88,55 +126,56 @@ void DirectoryRow::SetNow(int column) {
     // second and hundredths each + 1, so that 0 marks a missing part.
     DateTime now;
     CurrentDateTime(now);
-    Entry& entry = m_entries[column];
+    uint8_t bytes[8] = {};
+    WriteBigEndian16(now.year + 1, bytes);
+    bytes[2] = now.month;
+    bytes[3] = now.day;
+    bytes[4] = static_cast<uint8_t>(now.hour + 1);
+    bytes[5] = now.minute;
+    bytes[6] = static_cast<uint8_t>(now.second + 1);
+    bytes[7] = static_cast<uint8_t>(now.hundredths + 1);
+    Entry& entry = Place(column);
     entry.lead = PackedLead(PackedLeadFixed, FieldTypeDateTime);
-    entry.data.assign(8, 0);
-    WriteBigEndian16(now.year + 1, entry.data.data());
-    entry.data[2] = now.month;
-    entry.data[3] = now.day;
-    entry.data[4] = static_cast<uint8_t>(now.hour + 1);
-    entry.data[5] = now.minute;
-    entry.data[6] = static_cast<uint8_t>(now.second + 1);
-    entry.data[7] = static_cast<uint8_t>(now.hundredths + 1);
+    Assign(entry, bytes, 8);
 }
 
 std::vector<uint8_t> DirectoryRow::Bytes(int column) const {
-    auto found = m_entries.find(column);
-    if (found == m_entries.end() || !IsVariable(found->second.lead))
+    const Entry* entry = Find(column);
+    if (entry == nullptr || !IsVariable(entry->lead) || entry->size == 0)
         return std::vector<uint8_t>();
-    return found->second.data;
+    return std::vector<uint8_t>(BytesOf(*entry), BytesOf(*entry) + entry->size);
 }
 
 std::string DirectoryRow::Text(int column) const {
-    auto found = m_entries.find(column);
-    if (found == m_entries.end() || !IsVariable(found->second.lead))
+    const Entry* entry = Find(column);
+    if (entry == nullptr || !IsVariable(entry->lead) || entry->size == 0)
         return std::string();
-    return std::string(found->second.data.begin(), found->second.data.end());
+    return std::string(reinterpret_cast<const char*>(BytesOf(*entry)), static_cast<size_t>(entry->size));
 }
 
 bool DirectoryRow::Boolean(int column) const {
-    auto found = m_entries.find(column);
-    if (found == m_entries.end())
+    const Entry* entry = Find(column);
+    if (entry == nullptr)
         return false;
-    if (found->second.lead == PackedLeadOne)
+    if (entry->lead == PackedLeadOne)
         return true;
-    return !found->second.data.empty() && found->second.data[0] == 2;
+    return entry->size > 0 && BytesOf(*entry)[0] == 2;
 }
 
 int32_t DirectoryRow::Integer(int column) const {
-    auto found = m_entries.find(column);
-    if (found == m_entries.end())
+    const Entry* entry = Find(column);
+    if (entry == nullptr)
         return 0;
-    const Entry& entry = found->second;
-    if (entry.lead == PackedLeadOne)
+    if (entry->lead == PackedLeadOne)
         return 1;
-    switch (entry.data.size()) {
+    const uint8_t* bytes = BytesOf(*entry);
+    switch (entry->size) {
     case 1:
-        return entry.data[0];
+        return bytes[0];
     case 2:
-        return static_cast<int16_t>(ReadBigEndian16(entry.data.data()));
+        return static_cast<int16_t>(ReadBigEndian16(bytes));
     case 4:
-        return ReadBigEndian32(entry.data.data());
+        return ReadBigEndian32(bytes);
     default:
         return 0;
     }
@@ -144,10 +183,9 @@ int32_t DirectoryRow::Integer(int column) const {
 
 std::vector<uint8_t> DirectoryRow::Binary(int column, int32_t length) const {
     std::vector<uint8_t> bytes(static_cast<size_t>(length), 0);
-    auto found = m_entries.find(column);
-    if (found != m_entries.end() && !found->second.data.empty() && !bytes.empty())
-        std::memcpy(bytes.data(), found->second.data.data(),
-                    std::min(bytes.size(), found->second.data.size()));
+    const Entry* entry = Find(column);
+    if (entry != nullptr && entry->size > 0 && !bytes.empty())
+        std::memcpy(bytes.data(), BytesOf(*entry), std::min(bytes.size(), static_cast<size_t>(entry->size)));
     return bytes;
 }
 

@@ -58,7 +58,7 @@ public:
     void SetDefinitionBytes(int column, const uint8_t* bytes, int32_t length);
     // The present date and time (field type 10).
     void SetNow(int column);
-    void Clear(int column) { m_entries.erase(column); }
+    void Clear(int column);
 
     std::string Text(int column) const;
     bool Boolean(int column) const;
@@ -68,14 +68,27 @@ public:
 
     // The bytes of a variable column as stored (empty when it has none).
     std::vector<uint8_t> Bytes(int column) const;
-    bool Has(int column) const { return m_entries.count(column) != 0; }
+    bool Has(int column) const { return Find(column) != nullptr; }
 
 private:
     struct Entry {
+        int column = 0;
         uint8_t lead = 0;
-        std::vector<uint8_t> data;
+        int32_t offset = 0; // of its bytes in m_bytes
+        int32_t size = 0;
     };
-    std::map<int, Entry> m_entries;
+    // The entry of the column, or null.
+    const Entry* Find(int column) const;
+    // The entry of the column, made in its place when there is none.
+    Entry& Place(int column);
+    // Gives the entry these bytes (an entry set again leaves its old bytes
+    // unused until the row is read anew).
+    void Assign(Entry& entry, const uint8_t* bytes, int32_t count);
+    const uint8_t* BytesOf(const Entry& entry) const { return m_bytes.data() + entry.offset; }
+
+    // By column, each column once; their bytes one after another.
+    std::vector<Entry> m_entries;
+    std::vector<uint8_t> m_bytes;
 };
 
 // The built-in record definition of the slot directory's records (fields

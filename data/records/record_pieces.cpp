@@ -8,6 +8,7 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
+#include "core/memory/scoped_value.h"
 #include "data/data_errors.h"
 #include "data/files/block_cache.h"
 #include "data/files/data_file.h"
@@ -18,6 +19,9 @@
 #include "data/records/record_buffer.h"
 
 namespace {
+
+// The most a slot's chain spill keeps between reads.
+constexpr int32_t ChainSpillKept = 64 * 1024;
 
 // Keeps a cached block in place while other blocks are read.
 class PinnedBlock {
@@ -623,32 +627,68 @@ int16_t DataFileSlot::TransferChain(int operation, FileSession* session, MemoryB
         // holds: a chain that leads round in a circle is damaged long before.
         const int64_t fileBytes = LongestValue();
         int32_t at = startOffset;
+        // What does not fit the block's memory gathers in the spill, so that
+        // a long chain sizes the block once instead of growing it piece by
+        // piece; the block then holds every byte read, also when the chain
+        // breaks.
+        int32_t fitted = at;
+        MemoryBlock own;
+        MemoryBlock& spill = m_chainSpillBusy ? own : m_chainSpill;
+        ScopedValue<bool> busy(m_chainSpillBusy, true);
+        auto finish = [&](int16_t code) -> int16_t {
+            const int32_t spilled = at - fitted;
+            if (spilled > 0) {
+                // fileBytes + 100 stays well inside int32_t (LongestValue).
+                if (!data.Resize(static_cast<int32_t>(std::min<int64_t>(int64_t{at} + 100, fileBytes + 100))))
+                    code = ErrorOutOfMemory;
+                else
+                    std::memcpy(data.Data() + fitted, spill.Data(), static_cast<size_t>(spilled));
+            }
+            if (spilled > 0 && code != ErrorOutOfMemory)
+                data.SetLength(at);
+            if (spill.Capacity() > ChainSpillKept)
+                spill.FreeBlock();
+            return code;
+        };
         RecordAddress current = address;
         ChainCircleCheck circle(address);
         for (int32_t visited = 0;; ++visited) {
             Piece piece;
             if (visited >= limit || !ReadPiece(session, current, kind, first && visited == 0, piece))
-                return DataDamaged;
+                return finish(DataDamaged);
             int32_t size = piece.dataSize();
             if (at + static_cast<int64_t>(size) > fileBytes)
-                return DataDamaged;
-            if (data.Capacity() < at + size) {
-                // The buffer doubles, so that a long chain is not copied
-                // over and over.
-                int64_t room = std::max<int64_t>(static_cast<int64_t>(at) + size + 100, 2 * int64_t{data.Capacity()});
-                // fileBytes + 100 stays well inside int32_t (LongestValue).
-                if (!data.Resize(static_cast<int32_t>(std::min<int64_t>(room, fileBytes + 100))))
+                return finish(DataDamaged);
+            const uint8_t* bytes = piece.block + piece.start + piece.dataOffset();
+            if (at == fitted && data.Capacity() >= at + size) {
+                std::memcpy(data.Data() + at, bytes, static_cast<size_t>(size));
+                at += size;
+                fitted = at;
+                data.SetLength(at);
+            } else if (at == fitted && piece.last()) {
+                // The last piece alone is past the block's room.
+                if (!data.Resize(static_cast<int32_t>(std::min<int64_t>(
+                        std::max<int64_t>(static_cast<int64_t>(at) + size + 100, 2 * int64_t{data.Capacity()}),
+                        fileBytes + 100))))
                     return ErrorOutOfMemory;
+                std::memcpy(data.Data() + at, bytes, static_cast<size_t>(size));
+                at += size;
+                fitted = at;
+                data.SetLength(at);
+            } else {
+                const int32_t spilled = at - fitted;
+                if (spill.Capacity() < spilled + size &&
+                    !spill.Resize(static_cast<int32_t>(std::min<int64_t>(
+                        std::max<int64_t>(spilled + size, 2 * int64_t{spill.Capacity()}), fileBytes + 100))))
+                    return finish(ErrorOutOfMemory);
+                std::memcpy(spill.Data() + spilled, bytes, static_cast<size_t>(size));
+                at += size;
             }
-            std::memcpy(data.Data() + at, piece.block + piece.start + piece.dataOffset(),
-                        static_cast<size_t>(size));
-            at += size;
-            data.SetLength(at);
             if (piece.last())
-                return 0;
+                return finish(0);
             Unpack(piece.block + piece.start + 1, current);
             if (!circle.Step(current))
-                return DataDamaged;
+                return finish(DataDamaged);
         }
     }
     case ChainRewrite: {

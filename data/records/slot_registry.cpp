@@ -193,6 +193,10 @@ bool DataFileSlot::LoadCursorDefinition(FileSession* session, IndexCursor* curso
         session->SetError(code);
         return false;
     }
+    return TakeCursorDefinition(session, cursor, row);
+}
+
+bool DataFileSlot::TakeCursorDefinition(FileSession* session, IndexCursor* cursor, const DirectoryRow& row) {
     std::vector<uint8_t> definition = row.Binary(IndexColumnDefinition, IndexDefinitionSize);
     std::vector<uint8_t> segments = row.Binary(IndexColumnSegments, StoredSegmentsMaximum);
     return cursor->TakeDefinition(session, definition.data(), segments.data(), StoredSegmentsMaximum);
@@ -241,11 +245,16 @@ bool DataFileSlot::ReloadIndexCursors(FileSession* session, bool wait) {
         }
         if (row.Integer(IndexColumnSlot) != m_slotNumber)
             break;
-        RecordAddress at = address;
-        IndexCursor* cursor = FindCursor(row.number);
-        if (cursor != nullptr ? !LoadCursorDefinition(session, cursor, at)
-                              : CreateIndexCursor(session, row.number, at) == nullptr)
-            return false;
+        // The record just read gives the cursor its definition.
+        if (IndexCursor* cursor = FindCursor(row.number); cursor != nullptr) {
+            if (!TakeCursorDefinition(session, cursor, row))
+                return false;
+        } else {
+            auto made = std::make_unique<IndexCursor>(this, row.number, address);
+            if (!TakeCursorDefinition(session, made.get(), row))
+                return false;
+            m_cursors.push_back(std::move(made));
+        }
         key = found;
         code = bySlot->Find(FindNext, session, key.data(), length, address, found.data());
         // A damaged index can lead back to a key already passed: the walk

@@ -17,21 +17,33 @@ constexpr int32_t ScrambleStep = 200; // prime to 511
 constexpr uint8_t ScrambleSeed = 0x5A;
 constexpr int32_t ScramblePositionFactor = 37;
 
-int32_t StoredPosition(int32_t i) {
-    return 1 + ((i - 1) * ScrambleStep) % (SettingsBlockSize - 1);
-}
+// Walks the places of bytes 1 to 511 in order: byte i is stored at
+// 1 + (i - 1) * 200 mod 511 and masked by i * 37 mod 256, both taken a step
+// at a time instead of by a division per byte.
+class ScramblePlaces {
+public:
+    int32_t Stored() const { return 1 + m_offset; }
+    uint8_t Mask() const { return m_mask; }
+    void Next() {
+        m_offset += ScrambleStep;
+        if (m_offset >= SettingsBlockSize - 1)
+            m_offset -= SettingsBlockSize - 1;
+        m_mask = static_cast<uint8_t>(m_mask + ScramblePositionFactor);
+    }
 
-uint8_t PositionMask(int32_t i) {
-    return static_cast<uint8_t>((i * ScramblePositionFactor) & 0xFF);
-}
+private:
+    int32_t m_offset = 0;                 // (i - 1) * 200 mod 511, for byte 1 first
+    uint8_t m_mask = ScramblePositionFactor; // i * 37 mod 256
+};
 
 } // namespace
 
 void ScrambleSettingsBlock(const uint8_t* block, uint8_t* stored) {
     stored[0] = SettingsBlockMarker;
     uint8_t sum = ScrambleSeed;
-    for (int32_t i = 1; i < SettingsBlockSize; ++i) {
-        stored[StoredPosition(i)] = static_cast<uint8_t>((block[i] ^ PositionMask(i)) + sum);
+    ScramblePlaces place;
+    for (int32_t i = 1; i < SettingsBlockSize; ++i, place.Next()) {
+        stored[place.Stored()] = static_cast<uint8_t>((block[i] ^ place.Mask()) + sum);
         sum = static_cast<uint8_t>(sum + block[i]);
     }
 }
@@ -41,9 +53,9 @@ void UnscrambleSettingsBlock(const uint8_t* stored, uint8_t* block) {
     if (stored[0] != SettingsBlockMarker)
         return;
     uint8_t sum = ScrambleSeed;
-    for (int32_t i = 1; i < SettingsBlockSize; ++i) {
-        block[i] =
-            static_cast<uint8_t>(static_cast<uint8_t>(stored[StoredPosition(i)] - sum) ^ PositionMask(i));
+    ScramblePlaces place;
+    for (int32_t i = 1; i < SettingsBlockSize; ++i, place.Next()) {
+        block[i] = static_cast<uint8_t>(static_cast<uint8_t>(stored[place.Stored()] - sum) ^ place.Mask());
         sum = static_cast<uint8_t>(sum + block[i]);
     }
 }

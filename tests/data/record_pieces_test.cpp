@@ -142,6 +142,75 @@ TEST_F(RecordPiecesTest, ChainsHaveThePieceSizesOfTheirLength) {
     EXPECT_EQ(m_slot->m_dataBytes, 4 + 4 + 493 + 494 + 100000);
 }
 
+// A chain read into a block keeps the bytes before its start and gives the
+// block every byte of the chain, whatever room the block had: none, part of
+// the chain, or all of it, one read after another on the same slot.
+TEST_F(RecordPiecesTest, AChainReadFillsTheBlockWhateverRoomItHad) {
+    struct Case {
+        int32_t length;   // of the chain
+        int32_t capacity; // of the block before the read; 0: no memory
+        int32_t start;    // where the chain's bytes go; the bytes before stay
+    } cases[] = {
+        {494, 0, 0},     {494, 600, 0},     {2000, 0, 0},   {2000, 700, 0},     {2000, 3000, 0},
+        {2000, 300, 10}, {100000, 0, 0},    {2000, 0, 0},   {100000, 40000, 7}, {1500, 1000, 0},
+        {0, 0, 0},       {493, 493, 0},     {493, 100, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " into " << c.capacity << " at " << c.start);
+        std::vector<uint8_t> bytes = Pattern(c.length, c.length % 251);
+        RecordAddress address;
+        ASSERT_EQ(Write(bytes, address), 0);
+        MemoryBlock data;
+        std::vector<uint8_t> before = Pattern(c.start, 99);
+        if (c.capacity > 0) {
+            ASSERT_TRUE(data.Resize(c.capacity));
+            std::memcpy(data.Data(), before.data(), before.size());
+            data.SetLength(c.start);
+        }
+        ASSERT_EQ(m_slot->TransferChain(ChainRead, m_session, data, address, PieceKindRecord, c.start, true), 0);
+        std::vector<uint8_t> expected = c.capacity > 0 ? before : std::vector<uint8_t>();
+        bytes.resize(static_cast<size_t>(std::max(c.length, 4)), 0); // a record has at least 4 bytes
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+        ASSERT_EQ(data.Length(), static_cast<int32_t>(expected.size()));
+        ASSERT_GE(data.Capacity(), data.Length());
+        EXPECT_EQ(std::vector<uint8_t>(data.Data(), data.Data() + data.Length()), expected);
+        Commit();
+    }
+}
+
+// A chain that breaks leaves in the block every byte read before the break,
+// with or without room for them.
+TEST_F(RecordPiecesTest, ABrokenChainLeavesTheBytesReadBeforeTheBreak) {
+    RecordAddress address;
+    std::vector<uint8_t> bytes = Pattern(2000);
+    ASSERT_EQ(Write(bytes, address), 0);
+    std::vector<int> sizes = EntrySizes(address);
+    ASSERT_GE(sizes.size(), 3u);
+    // The second piece's next address made to point back at the second: the
+    // first two pieces are read, then the walk stops.
+    uint8_t* first = Block(address);
+    RecordAddress second;
+    UnpackBlockAddress(true, first + DataFileSlot::EntryStart(first, address.offset) + 1, second);
+    uint8_t* block = Block(second);
+    uint8_t* piece = block + DataFileSlot::EntryStart(block, second.offset);
+    PackBlockAddress(true, second.segment, second.offset, second.block, piece + 1);
+    piece[0] &= static_cast<uint8_t>(~PieceFirst);
+    BlockCache::MarkDirty(block);
+    const int32_t read = (sizes[0] - 5) + (sizes[1] - 5);
+    for (int32_t capacity : {0, 300, 5000}) {
+        SCOPED_TRACE(capacity);
+        MemoryBlock data;
+        if (capacity > 0) {
+            ASSERT_TRUE(data.Resize(capacity));
+        }
+        EXPECT_EQ(m_slot->TransferChain(ChainRead, m_session, data, address, PieceKindRecord, 0, true),
+                  DataDamaged);
+        ASSERT_EQ(data.Length(), read);
+        EXPECT_EQ(std::vector<uint8_t>(data.Data(), data.Data() + read),
+                  std::vector<uint8_t>(bytes.begin(), bytes.begin() + read));
+    }
+}
+
 TEST_F(RecordPiecesTest, EntriesAreReusedAndEmptyBlocksGoBack) {
     RecordAddress a, b, c, d;
     ASSERT_EQ(Write(Pattern(40), a), 0);

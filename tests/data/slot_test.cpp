@@ -325,6 +325,64 @@ TEST(DirectoryRow, ColumnsRoundTripAndTheRecordNumberIsHeaderWord1) {
     }
 }
 
+// A row whose columns were set out of order, set again or cleared writes
+// what the same row set once in column order writes, and a row read again
+// holds only what it read last.
+TEST(DirectoryRow, ColumnsSetInAnyOrderAgainOrClearedWriteAsSetInOrder) {
+    InstallRowOperations();
+    const uint8_t binary[4] = {1, 2, 3, 4};
+    const uint8_t longer[6] = {6, 5, 4, 3, 2, 1};
+    DirectoryRow mixed;
+    mixed.number = 77;
+    mixed.SetInteger(7, 300);
+    mixed.SetBinary(5, longer, 6);
+    mixed.SetText(2, "A first name");
+    mixed.SetInteger(9, 1);
+    mixed.SetBoolean(4, false);
+    mixed.SetText(2, "Kept");
+    mixed.SetBinary(5, binary, 4);
+    mixed.SetBoolean(4, true);
+    mixed.Clear(9);
+    mixed.Clear(3);
+    mixed.SetInteger(1, -2);
+    DirectoryRow ordered;
+    ordered.number = 77;
+    ordered.SetInteger(1, -2);
+    ordered.SetText(2, "Kept");
+    ordered.SetBoolean(4, true);
+    ordered.SetBinary(5, binary, 4);
+    ordered.SetInteger(7, 300);
+
+    int16_t error = 0;
+    ListObject fromMixed;
+    fromMixed.InitRow(error);
+    ListObject fromOrdered;
+    fromOrdered.InitRow(error);
+    mixed.Write(fromMixed);
+    ordered.Write(fromOrdered);
+    ASSERT_EQ(fromMixed.RowDataLength(), fromOrdered.RowDataLength());
+    EXPECT_EQ(std::vector<uint8_t>(fromMixed.RowData(), fromMixed.RowData() + fromMixed.RowDataLength()),
+              std::vector<uint8_t>(fromOrdered.RowData(), fromOrdered.RowData() + fromOrdered.RowDataLength()));
+
+    EXPECT_FALSE(mixed.Has(9));
+    EXPECT_FALSE(mixed.Has(3));
+    ASSERT_TRUE(mixed.Read(fromOrdered));
+    EXPECT_EQ(mixed.Integer(1), -2);
+    EXPECT_EQ(mixed.Text(2), "Kept");
+    EXPECT_TRUE(mixed.Boolean(4));
+    EXPECT_EQ(mixed.Bytes(5), std::vector<uint8_t>(binary, binary + 4));
+    EXPECT_EQ(mixed.Binary(5, 2), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(mixed.Integer(7), 300);
+
+    DirectoryRow one;
+    one.SetText(3, "Only");
+    one.Write(fromMixed);
+    ASSERT_TRUE(mixed.Read(fromMixed));
+    EXPECT_EQ(mixed.Text(3), "Only");
+    for (int column : {1, 2, 4, 5, 7})
+        EXPECT_FALSE(mixed.Has(column)) << column;
+}
+
 } // namespace
 
 namespace {
