@@ -155,6 +155,23 @@ void PeekReportVariable(VariableReference& reference, int32_t type, uint8_t subt
     GetVariableValue(reference, type, subtype, out, true);
 }
 
+void PeekReportField(VariableReference& reference, DirectValueSlot& way, ValueCell& out) {
+    if (SqlSession* session = BindingSqlSession(reference);
+        session != nullptr && GetSqlBoundColumnValue(*session, reference, TypeAsStored, SubtypeNotGiven, out))
+        return;
+    if (reference.IsUnset()) {
+        out.SetEmptyOfType(TypeCharacter, 0);
+        return;
+    }
+    GetFieldVariableValue(reference, way, out, true);
+}
+
+void GetReportField(VariableReference& reference, DirectValueSlot& way, ValueCell& out) {
+    PeekReportField(reference, way, out);
+    if (out.Kind() > 3)
+        out.MakeIndependent();
+}
+
 void GetReportVariable(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out) {
     PeekReportVariable(reference, type, subtype, out);
     // A value that shares the storage of its record buffer is copied: the
@@ -212,10 +229,11 @@ bool DecorateNumberText(uint8_t* text, int32_t& length, int32_t capacity, bool t
     return true;
 }
 
-int16_t EvaluateReportField(ReportInstance& job, ClassObjectIterator& it, const ObjectDescriptor& descriptor,
-                            bool format, ValueCell& out, bool& styled, uint32_t& colour) {
-    styled = false;
-    colour = 0;
+namespace {
+
+// The value of a field that is calculated, mapped, or read without a way.
+void ReadReportField(ReportInstance& job, ClassObjectIterator& it, const ObjectDescriptor& descriptor,
+                     ValueCell& out) {
     VariableReference variable;
     variable.Init();
     variable.CopyFrom(descriptor.variable);
@@ -254,6 +272,23 @@ int16_t EvaluateReportField(ReportInstance& job, ClassObjectIterator& it, const 
             SetText(out, std::string());
     }
     variable.Clear();
+}
+
+} // namespace
+
+int16_t EvaluateReportField(ReportInstance& job, ClassObjectIterator& it, const ObjectDescriptor& descriptor,
+                            bool format, ValueCell& out, bool& styled, uint32_t& colour) {
+    styled = false;
+    colour = 0;
+    const ReportObject& object = job.Object(it.CurrentIndex());
+    if (!descriptor.on.Test(OptionCalculated) && object.readThroughWay && &object.descriptor == &descriptor &&
+        !HasObjectText(job, it)) {
+        // Every caller uses the value at once and lets it go, and no code
+        // runs before: it may share its record buffer's storage.
+        PeekReportField(object.variable, object.way, out);
+    } else {
+        ReadReportField(job, it, descriptor, out);
+    }
     if (job.exportMode)
         return 0;
     if (descriptor.on.Test(ReportOptionEmptyText) &&
@@ -268,7 +303,7 @@ int16_t EvaluateReportField(ReportInstance& job, ClassObjectIterator& it, const 
         return static_cast<int16_t>((skip17 ? SuppressLine : 0) + (skip18 ? SuppressRest : 0));
     if (!format)
         return 0;
-    const CountedString& picture = job.Object(it.CurrentIndex()).picture;
+    const CountedString& picture = object.picture;
     bool blankZero = descriptor.on.Test(ReportOptionBlankZero);
     if (!picture.IsEmpty()) {
         String255 shown;
@@ -312,9 +347,13 @@ int16_t OutputReportObject(ReportInstance& job, int16_t section, int16_t objectI
             value.Release();
             return code;
         }
-        std::string text = TextOf(value, descriptor.on.Test(ReportOptionBlankZero));
-        value.Release();
-        if (text.empty()) {
+        // The text is laid out from where the value holds it: the layout
+        // copies what it prints before anything else runs.
+        const uint8_t* text = nullptr;
+        int32_t length = 0;
+        value.GetText(text, length, descriptor.on.Test(ReportOptionBlankZero));
+        if (text == nullptr || length <= 0) {
+            value.Release();
             PrintItemHeader item;
             item.kind = PrintItemDataField;
             item.section = section;
@@ -324,8 +363,8 @@ int16_t OutputReportObject(ReportInstance& job, int16_t section, int16_t objectI
             job.AddPrintItem(item, nullptr);
             return 0;
         }
-        LayoutReportText(job, section, it, descriptor, reinterpret_cast<const uint8_t*>(text.data()),
-                         static_cast<int32_t>(text.size()), styled, styled, colour);
+        LayoutReportText(job, section, it, descriptor, text, length, styled, styled, colour);
+        value.Release();
         return 0;
     }
     case 6: {

@@ -20,6 +20,7 @@ class ClassObjectIterator;
 class ReportInstance;
 class ValueCell;
 class VariableReference;
+struct DirectValueSlot;
 struct ObjectDescriptor;
 
 // Report options of a field.
@@ -67,6 +68,11 @@ void GetReportVariable(VariableReference& reference, int32_t type, uint8_t subty
 // is read or set: it may share its record buffer's storage.
 void PeekReportVariable(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out);
 void SetReportVariable(VariableReference& reference, ValueCell& value);
+// PeekReportVariable as stored (type 127, subtype 255) of a field read at
+// every record, through the way the caller keeps for it.
+void PeekReportField(VariableReference& reference, DirectValueSlot& way, ValueCell& out);
+// GetReportVariable as stored through a way: a value of its own.
+void GetReportField(VariableReference& reference, DirectValueSlot& way, ValueCell& out);
 
 // Inserts the thousands separator every three digits left of the decimal
 // separator (or exponent) and, with parentheses, puts a negative number in

@@ -513,6 +513,10 @@ const ReportObject& ReportInstance::LoadObject(int16_t index) {
     if (it.SeekIndex(index)) {
         it.GetObjectDescriptor(entry->descriptor, false);
         entry->type = entry->descriptor.type;
+        entry->variable.Init();
+        entry->readThroughWay = entry->descriptor.variable.m_ownerObject == nullptr;
+        if (entry->readThroughWay)
+            entry->variable.CopyFrom(entry->descriptor.variable);
         entry->line = static_cast<int16_t>(it.GetColumn(ObjectColumnTop));
         const uint8_t* bytes = nullptr;
         int32_t length = 0;

@@ -32,6 +32,7 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
 #include "library/store/drawing_specs.h"
 #include "output/output_job.h"
@@ -179,6 +180,9 @@ struct ReportSortLevel {
     StoredCalculation* calculation = nullptr;
     CountedText<80> previous;
     bool unchanged = false;
+    // The way to the field's record buffer, kept for the read at every
+    // record.
+    DirectValueSlot way;
 };
 
 // What a run reads of one object of its class for every record, read from
@@ -194,6 +198,13 @@ struct ReportObject {
     uint8_t style = 0;
     uint32_t colour = 0;
     int32_t alignment = 0;
+    // The field's variable as read at every record, when it names no owner
+    // object (a copy of such a reference is plain data, so one copy serves
+    // the run), and the way to its record buffer kept for that read; the
+    // descriptor's own reference is left as the class gave it.
+    bool readThroughWay = false;
+    mutable VariableReference variable;
+    mutable DirectValueSlot way;
 };
 
 class ReportInstance : public OutputJob {
@@ -298,6 +309,9 @@ private:
         int32_t countColumn = -1;
         // Row n's accumulator at n (row 0 is not used).
         std::vector<Accumulator> rows;
+        // The way to the source's record buffer, for the read at every
+        // record.
+        DirectValueSlot way;
     };
     // A value saved around subtotals: the previous record's value and the
     // current one while a subtotal prints.
@@ -305,6 +319,9 @@ private:
         VariableReference source;
         std::unique_ptr<FullValueCell> previous;
         std::unique_ptr<FullValueCell> saved;
+        // The way to the source's record buffer, for the read at every
+        // record.
+        DirectValueSlot way;
     };
 
     void BuildSections();

@@ -67,7 +67,7 @@ bool IsDataFileClassGroup(int32_t group) {
 
 void ReportInstance::SortValueText(int16_t level, CountedString& out) {
     FullValueCell value;
-    PeekReportVariable(m_levels[level].reference, TypeAsStored, SubtypeNotGiven, value);
+    PeekReportField(m_levels[level].reference, m_levels[level].way, value);
     // A text goes straight into out; any other value is formatted first.
     if (value.Type() == TypeCharacter) {
         const uint8_t* bytes = nullptr;
@@ -177,7 +177,7 @@ void ReportInstance::PrintRecord() {
         }
     }
     for (ValueColumn& column : m_valueColumns)
-        GetReportVariable(column.source, TypeAsStored, SubtypeNotGiven, *column.previous);
+        GetReportField(column.source, column.way, *column.previous);
     AccumulateTotals();
 }
 
@@ -214,7 +214,7 @@ void ReportInstance::AccumulateTotals() {
         if (column.source.IsUnset())
             continue; // the count column of an average: added with its sum
         FullValueCell value;
-        GetReportVariable(column.source, TypeAsStored, SubtypeNotGiven, value);
+        GetReportField(column.source, column.way, value);
         bool empty = value.Type() == TypeEmpty || value.IsEmpty();
         Accumulator add;
         if (!empty) {

@@ -348,6 +348,16 @@ void GetVariableValue(VariableReference& reference, int32_t type, uint8_t subtyp
     OutputConvert(out, convert);
 }
 
+void GetFieldVariableValue(VariableReference& reference, DirectValueSlot& way, ValueCell& out, bool convert) {
+    DataSession* session = CurrentDataSession();
+    if (session == nullptr) {
+        out.SetEmptyOfType(21, SubtypeNotGiven);
+        return;
+    }
+    session->GetFieldValue(reference, way, out);
+    OutputConvert(out, convert);
+}
+
 void GetVariableValuePointer(VariableReference& reference, ValueCell*& out, bool forChange) {
     out = nullptr;
     if (DataSession* session = CurrentDataSession())

@@ -31,6 +31,7 @@ class RecordDefinition;
 class Selection;
 class ValueCell;
 class VariableReference;
+struct DirectValueSlot;
 struct FileClassRuntimeState;
 struct ItemAddress;
 struct SortFieldList;
@@ -95,6 +96,11 @@ void SetFileClassName(const ItemAddress& address, int32_t group, const CountedSt
 // ---- Values and code ----
 
 void GetVariableValue(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out, bool convert);
+// GetVariableValue as stored (type 127, subtype 255) of a field read again
+// and again, through a way kept by the caller (DataSession::GetFieldValue):
+// the same value, without the search for its record buffer while the way
+// holds.
+void GetFieldVariableValue(VariableReference& reference, DirectValueSlot& way, ValueCell& out, bool convert);
 void GetVariableValuePointer(VariableReference& reference, ValueCell*& out, bool forChange);
 void GetVariableValueOrKey(int16_t indexField, VariableReference& reference, ValueCell& out, bool convert);
 // The value is input-converted in place before it is stored.

@@ -577,3 +577,94 @@ TEST_F(ReportRuns, ARunStartedBetweenTheRecordsOfAnotherEndsItAndReleasesItsSele
     EXPECT_EQ(NewestOutputJob(), nullptr);
     EXPECT_EQ(CurrentOutputJob(), nullptr);
 }
+
+// A run keeps how it reaches the record buffers of its fields, its sort
+// field and its totalled field from one record to the next: what each
+// record prints is still what a read of the variables gives then, while the
+// class's record buffer goes and another is made, and while its data file
+// is closed under the run and opened again.
+TEST_F(ReportRuns, EachRecordPrintsWhatItsFieldsHoldWhileTheirBufferAndFileChange) {
+    MakeItemFile();
+    m_settings.sortCount = 1;
+    m_settings.sortFields[1].reference.CopyFrom(ItemField(ItemName));
+    Marker(0, SectionRecord);
+    Add(ObjectTypeEntry, 1, 0, 10 * Char, -1, {ReportOptionSuppressRepeats},
+        [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
+    Add(ObjectTypeEntry, 1, 10 * Char, 8 * Char, -1, {ReportOptionTotalled},
+        [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemAmount)); });
+    Marker(2, SectionTotals);
+    Label(3, 0, "total");
+    Add(ObjectTypeEntry, 3, 10 * Char, 8 * Char, -1, {},
+        [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemAmount)); });
+    Marker(4, SectionEndOfLayout);
+    auto read = [&](int16_t field) {
+        VariableReference reference = ItemField(field);
+        FullValueCell value;
+        GetVariableValue(reference, TypeAsStored, SubtypeNotGiven, value, true);
+        String255 text;
+        value.FormatText(text, false);
+        value.Release();
+        return std::string(text.CText());
+    };
+    String255 folder((m_folder + "/").c_str());
+    // Before a record, what happens to the class's buffer and file.
+    enum class Change { None, BufferFreed, FileClosed, FileOpened };
+    struct Record {
+        Change change;
+        const char* name;
+    };
+    const Record records[] = {{Change::None, "alpha"},        {Change::None, "alpha"},
+                              {Change::BufferFreed, "alpha"}, {Change::BufferFreed, "gamma"},
+                              {Change::FileClosed, "delta"},  {Change::FileOpened, "delta"},
+                              {Change::FileOpened, "omega"}};
+    const int count = static_cast<int>(sizeof records / sizeof records[0]);
+    std::vector<std::string> expected;
+    std::string previousName;
+    double total = 0;
+    std::string text = Run(0, count, [&](int n) {
+        VariableReference items = ItemField(0);
+        switch (records[n].change) {
+        case Change::None:
+            break;
+        case Change::BufferFreed: {
+            ListObject* buffer = nullptr;
+            ASSERT_TRUE(
+                MainDataSession()->GetRecordBuffer(items, nullptr, Items, buffer, false, false, false));
+            CurrentDataContext()
+                ->FindFileClassEntry(items, Items)
+                ->FreeRecordBuffer(MainDataSession(), buffer);
+            break;
+        }
+        case Change::FileClosed:
+            CloseDataFileLink(m_link);
+            m_link = nullptr;
+            break;
+        case Change::FileOpened:
+            if (m_link == nullptr)
+                ASSERT_EQ(
+                    OpenDataFileByName(m_link, String255("ITEMS.DF1"), &folder, true, false, false, nullptr),
+                    0);
+            ASSERT_TRUE(SetFileClassDataFile(m_settings.classAddress, Items, m_link, 0));
+            break;
+        }
+        SetItem(ItemName, records[n].name);
+        SetItem(ItemAmount, n + 1.0, false);
+        std::string name = read(ItemName), amount = read(ItemAmount);
+        std::string line = n > 0 && name == previousName ? std::string() : name;
+        line.resize(10, ' ');
+        expected.push_back(line + amount);
+        previousName = name;
+        total += std::atof(amount.c_str());
+    });
+    String255 sum;
+    NumberToText(total, 2, sum, 0);
+    expected.push_back("total     " + std::string(sum.CText()));
+    for (std::string& line : expected)
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+    EXPECT_EQ(Printed(text), expected);
+    // Every record printed its own values, a repeated name left out.
+    EXPECT_EQ(expected, (std::vector<std::string>{"alpha     1.00", "          2.00", "          3.00",
+                                                  "gamma     4.00", "delta     5.00", "          6.00",
+                                                  "omega     7.00", "total     28.00"}));
+}
