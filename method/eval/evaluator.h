@@ -398,7 +398,8 @@ private:
     bool Reduce(uint8_t incoming, int16_t& depth, int16_t& count, uint8_t* codes, int16_t* firstCells,
                 const int16_t* separators);
     // Runs a Function or Join step on the stack's cells from first, as
-    // the evaluator calls the function.
+    // the evaluator calls the function (Run takes an external function's
+    // step itself).
     void RunFunction(const Step& step, int16_t first, DataSession* session, const ItemAddress& address);
     // The steps of a calculation whose operands readOperand reads: from the
     // position given, the operand (kept in m_operands, found when there is
