@@ -284,8 +284,12 @@ struct ProgramStateTable {
     ExternalEntryServices externals;
 };
 
-// The process-wide table; the application fills it at start-up.
-ProgramStateTable& ProgramState();
+// The process-wide table; the application fills it at start-up. (Its
+// services start empty, so the table needs no construction at run time.)
+inline ProgramStateTable& ProgramState() {
+    static ProgramStateTable table;
+    return table;
+}
 
 // The command action that makeCommandAction makes, as a value; null from the
 // stand-in. (A template only so that the action's type must be complete

@@ -1053,10 +1053,6 @@ int16_t DecodedCalculation::GetFigureSteps(FigureStep* out, int16_t most) const 
     return count;
 }
 
-bool DecodedCalculation::Evaluate(DataSession* session, const ItemAddress& address, ValueCell*& result) {
-    return Run(session, address, result, false);
-}
-
 bool DecodedCalculation::EvaluateOnStack(DataSession* session, const ItemAddress& address,
                                          ValueCell*& result) {
     return Run(session, address, result, true);

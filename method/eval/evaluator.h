@@ -339,7 +339,9 @@ public:
     // at the result's cell of the stack (valid until the next evaluation)
     // and the stack's result depth is set. False, nothing done, when the
     // stack has no room for it (the evaluator then reports that).
-    bool Evaluate(DataSession* session, const ItemAddress& address, ValueCell*& result);
+    bool Evaluate(DataSession* session, const ItemAddress& address, ValueCell*& result) {
+        return Run(session, address, result, false);
+    }
 
     // After an Evaluate that worked out the figures, the buffer it read
     // the variables of the group from (found through their ways in the
