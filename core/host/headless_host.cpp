@@ -37,6 +37,7 @@
 #include "core/values/container_stand_ins.h"
 #include "core/values/value_environment.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/focus.h"
 #include "platform/gui/message_box.h"
 
 namespace {
@@ -133,6 +134,11 @@ void InstallProgramStateStandIns() {
     a.record = [] { return static_cast<ApplicationRecord*>(nullptr); };
     a.mainWindow = [] { return static_cast<platform::HWND>(nullptr); };
     a.instance = [] { return static_cast<void*>(nullptr); };
+    a.componentCallWindows = [] {
+        ComponentCallWindows windows;
+        windows.activeWindow = platform::GetActiveWindow();
+        return windows;
+    };
     a.embedded = [] { return false; };
     a.setShellOption = [](uint8_t) {};
     a.helpBar = [] { return static_cast<HelpBar*>(nullptr); };

@@ -40,8 +40,8 @@ const char* FirstMissingProgramState() {
     if (const char* missing = FirstMissing(f.wordSeparators, s.lineFeedsAfterReturns))
         return missing;
     return FirstMissing(
-        a.record, a.mainWindow, a.instance, a.embedded, a.setShellOption, a.helpBar, a.runState,
-        a.actionQueue, a.methodQueue, a.commandLine, a.dropMethodsOfLibrary, a.queueMethod,
+        a.record, a.mainWindow, a.instance, a.componentCallWindows, a.embedded, a.setShellOption, a.helpBar,
+        a.runState, a.actionQueue, a.methodQueue, a.commandLine, a.dropMethodsOfLibrary, a.queueMethod,
         a.makeCommandAction, a.commandOfAction, a.deliverSystemEvent, a.processQueuedEvent,
         a.setErrorCodeAndText, a.removeLookupTablesOfLibrary, a.eventCodeValue, a.setEventCodeValue,
         a.setValueChangedFlag, a.recordPreparedForInsert, s.customColour, s.setCustomColour, s.settingsByte,

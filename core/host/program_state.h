@@ -74,6 +74,15 @@ struct ShellFlags {
     uint8_t importExportOptionByte = 0;
 };
 
+// The windows and the instance a call of a component hands its library:
+// the main window, the active window and the program instance (each null
+// when there is none).
+struct ComponentCallWindows {
+    platform::HWND mainWindow = nullptr;
+    platform::HWND activeWindow = nullptr;
+    void* instance = nullptr;
+};
+
 // The application record and what it holds.
 struct ApplicationRecordServices {
     // The record of the running program; null before it is built.
@@ -81,6 +90,10 @@ struct ApplicationRecordServices {
     // Its main window and program instance; null without a record.
     Service<platform::HWND()> mainWindow{"ProgramState().application", "mainWindow"};
     Service<void*()> instance{"ProgramState().application", "instance"};
+    // The main window, the active window and the instance together, as a
+    // component call hands them.
+    Service<ComponentCallWindows()> componentCallWindows{"ProgramState().application",
+                                                         "componentCallWindows"};
     // Whether the program runs inside a host window.
     Service<bool()> embedded{"ProgramState().application", "embedded"};
     // Sets the option byte that command 299 switches (nothing without a
@@ -271,8 +284,12 @@ struct ProgramStateTable {
     ExternalEntryServices externals;
 };
 
-// The process-wide table; the application fills it at start-up.
-ProgramStateTable& ProgramState();
+// The process-wide table; the application fills it at start-up. (Its
+// services start empty, so the table needs no construction at run time.)
+inline ProgramStateTable& ProgramState() {
+    static ProgramStateTable table;
+    return table;
+}
 
 // The command action that makeCommandAction makes, as a value; null from the
 // stand-in. (A template only so that the action's type must be complete

@@ -18,20 +18,16 @@
 
 namespace {
 
-// The owner tokens: distinct addresses that no library can have.
-unsigned char g_ownerTokens[4][8];
 Library* g_fileListLibrary = nullptr;
 ItemAddress g_lastClassAddress;
 
+// The owner tokens: distinct addresses that no library can have.
 Library* Token(int n) {
-    return reinterpret_cast<Library*>(g_ownerTokens[n]);
+    return reinterpret_cast<Library*>(owner_tokens::bytes[n]);
 }
 
 } // namespace
 
-Library* MethodLocalsOwner() {
-    return Token(0);
-}
 Library* ToolFileOwner() {
     return Token(1);
 }

@@ -61,7 +61,13 @@ constexpr int RegistryBuckets = 64;
 
 // The owner values of references that belong to no library: unique
 // addresses, compared and never dereferenced.
-Library* MethodLocalsOwner();
+namespace owner_tokens {
+// Their bytes, which nothing reads or writes.
+inline unsigned char bytes[4][8];
+} // namespace owner_tokens
+inline Library* MethodLocalsOwner() {
+    return reinterpret_cast<Library*>(owner_tokens::bytes[0]);
+}
 Library* ToolFileOwner();
 Library* HelpFileOwner();
 Library* IconFileOwner();

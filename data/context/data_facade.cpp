@@ -51,7 +51,6 @@ void OutputConvert(CountedString& text, bool convert) {
 namespace {
 
 DataContext* g_context = nullptr;
-bool g_notifyChanges = false;
 
 void OutputConvert(ValueCell& value, bool convert) {
     if (convert)
@@ -378,11 +377,8 @@ void SetVariableValue(VariableReference& reference, ValueCell& value, bool conve
         session->SetValue(reference, value);
 }
 
-bool VariableChangeNotification() {
-    return g_notifyChanges;
-}
 void SetVariableChangeNotification(bool on) {
-    g_notifyChanges = on;
+    VariableChangeNotices::s_on = on;
 }
 
 void NotifyVariableChanged(const VariableReference& reference) {

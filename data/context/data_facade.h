@@ -106,7 +106,16 @@ void GetVariableValueOrKey(int16_t indexField, VariableReference& reference, Val
 // The value is input-converted in place before it is stored.
 void SetVariableValue(VariableReference& reference, ValueCell& value, bool convert);
 void NotifyVariableChanged(const VariableReference& reference);
-bool VariableChangeNotification();
+// Whether a stored variable is notified (NotifyVariableChanged), as
+// SetVariableChangeNotification switched it; off at the start.
+class VariableChangeNotices {
+    static inline bool s_on = false;
+    friend bool VariableChangeNotification();
+    friend void SetVariableChangeNotification(bool on);
+};
+inline bool VariableChangeNotification() {
+    return VariableChangeNotices::s_on;
+}
 void SetVariableChangeNotification(bool on);
 int16_t TokeniseMethodText(const ItemAddress& scope, int16_t kind, const uint8_t* text, int32_t length,
                            MemoryBlock& out, int32_t& errorStart, int32_t& errorEnd, bool convert);

@@ -18,18 +18,13 @@
 
 namespace {
 
-DataSession* g_current = nullptr;
-DataSession* g_rowCode = nullptr;
 DataSession* g_main = nullptr;
 DataSession* g_secondary = nullptr;
 
 } // namespace
 
-DataSession* CurrentDataSession() {
-    return g_current;
-}
 void SetCurrentDataSession(DataSession* session) {
-    g_current = session;
+    DataSession::s_current = session;
 }
 DataSession* MainDataSession() {
     return g_main;
@@ -44,10 +39,10 @@ void SetSecondaryDataSession(DataSession* session) {
     g_secondary = session;
 }
 DataSession* RowCodeSession() {
-    return g_rowCode;
+    return DataSession::s_rowCode;
 }
 void SetRowCodeSession(DataSession* session) {
-    g_rowCode = session;
+    DataSession::s_rowCode = session;
 }
 
 void InstallFileSessions() {
@@ -58,7 +53,7 @@ void InstallFileSessions() {
 
 DataSession::DataSession(StorageManager* manager, DataContext* context, DataSession* parent)
     : FileSession(manager, context), m_parent(parent) {
-    g_rowCode = this;
+    s_rowCode = this;
 }
 
 DataSession::~DataSession() {
@@ -80,10 +75,10 @@ DataSession::~DataSession() {
         }
     }
     ForgetSlotBuffers();
-    if (g_rowCode == this)
-        g_rowCode = g_main != this ? g_main : nullptr;
-    if (g_current == this)
-        g_current = g_main != this ? g_main : nullptr;
+    if (s_rowCode == this)
+        s_rowCode = g_main != this ? g_main : nullptr;
+    if (s_current == this)
+        s_current = g_main != this ? g_main : nullptr;
     if (g_main == this)
         g_main = nullptr;
     if (g_secondary == this)
@@ -109,10 +104,6 @@ void DataSession::ForgetSlotBuffers() {
         for (const DataFileSlot* slot : file->OpenSlots())
             forget(slot);
     }
-}
-
-void DataSession::MakeCurrentForRows() {
-    g_rowCode = this;
 }
 
 // ---- Updates ----

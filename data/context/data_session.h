@@ -110,7 +110,7 @@ public:
     ~DataSession() override;
 
     // Makes this session the one the row code reads.
-    void MakeCurrentForRows();
+    void MakeCurrentForRows() { s_rowCode = this; }
 
     // ---- Updates ----
 
@@ -292,6 +292,14 @@ private:
     ListLineEntry* m_firstLine = nullptr;
     ListLineEntry* m_lastLine = nullptr;
     int32_t m_word = 0;
+
+    // The current session and the one the row code reads (null when none).
+    static inline DataSession* s_current = nullptr;
+    static inline DataSession* s_rowCode = nullptr;
+    friend DataSession* CurrentDataSession();
+    friend void SetCurrentDataSession(DataSession* session);
+    friend DataSession* RowCodeSession();
+    friend void SetRowCodeSession(DataSession* session);
 };
 
 // Whether the referenced field has an index in its record buffer (a buffer
@@ -309,7 +317,9 @@ inline DataSession* AsDataSession(FileSession* session) {
 
 // The sessions the program works in: the current one, the copy that the
 // row code reads, the main one and the secondary one (null when none).
-DataSession* CurrentDataSession();
+inline DataSession* CurrentDataSession() {
+    return DataSession::s_current;
+}
 void SetCurrentDataSession(DataSession* session);
 DataSession* MainDataSession();
 void SetMainDataSession(DataSession* session);

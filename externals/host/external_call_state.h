@@ -24,8 +24,11 @@ struct ExternalCallState {
     ComponentWord callInformation = 0;
 };
 
-// The program's one state.
-ExternalCallState& ExternalCalls();
+// The program's one state (made without construction at run time).
+inline ExternalCallState& ExternalCalls() {
+    static ExternalCallState state;
+    return state;
+}
 
 // Counts one call in progress for its lifetime.
 class ExternalCallInProgress {

@@ -10,7 +10,6 @@
 #include "externals/host/host_callback.h"
 #include "externals/host/module_format.h"
 #include "platform/base/paths.h"
-#include "platform/gui/focus.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -212,11 +211,10 @@ int16_t ExternalEntry::Call(ExternalManager& manager, ComponentWord message, con
 
     ExternalEntry* head = Head();
     ComponentWord* slot = &head->m_instanceSlot;
-    auto& application = ProgramState().application;
-    platform::HWND mainWindow = application.mainWindow();
-    platform::HWND front = platform::GetActiveWindow();
-    ComponentWord frontWord = front == mainWindow ? 0 : Word(front);
-    ComponentWord instance = Word(application.instance());
+    ComponentCallWindows windows = ProgramState().application.componentCallWindows();
+    platform::HWND mainWindow = windows.mainWindow;
+    ComponentWord frontWord = windows.activeWindow == mainWindow ? 0 : Word(windows.activeWindow);
+    ComponentWord instance = Word(windows.instance);
     int16_t result = 0;
     bool done = false;
     if (m_kind == EntryKindFunction) {

@@ -18,11 +18,6 @@
 
 namespace {
 
-ExternalManager*& Current() {
-    static ExternalManager* current = nullptr;
-    return current;
-}
-
 std::string Upper(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z')
@@ -70,8 +65,8 @@ int16_t EntryKindOfIndex(int16_t index) {
 
 } // namespace
 
-ExternalManager::ExternalManager() : m_previousCurrent(Current()) {
-    Current() = this;
+ExternalManager::ExternalManager() : m_previousCurrent(s_current) {
+    s_current = this;
     LoadThunkLibrary();
 }
 
@@ -79,12 +74,8 @@ ExternalManager::~ExternalManager() {
     Shutdown();
     for (int16_t i = m_frameTop; i > 0; --i)
         PopCallFrame();
-    if (Current() == this)
-        Current() = m_previousCurrent;
-}
-
-ExternalManager* CurrentExternalManager() {
-    return Current();
+    if (s_current == this)
+        s_current = m_previousCurrent;
 }
 
 void ExternalManager::LoadThunkLibrary() {

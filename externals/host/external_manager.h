@@ -226,10 +226,17 @@ private:
     void* m_thunkLoad = nullptr;
     void* m_thunkRegisterCallback = nullptr;
     ExternalManager* m_previousCurrent = nullptr;
+    // The program's current manager: the one made last of those that are
+    // still there.
+    static inline ExternalManager* s_current = nullptr;
+
+    friend ExternalManager* CurrentExternalManager();
 };
 
 // The program's current manager; null when there is none.
-ExternalManager* CurrentExternalManager();
+inline ExternalManager* CurrentExternalManager() {
+    return ExternalManager::s_current;
+}
 
 // Releases the libraries the calls loaded: at library close and at the end
 // of the run.

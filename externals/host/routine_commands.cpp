@@ -43,8 +43,11 @@ bool SameIgnoringCase(const CountedString& name, const uint8_t* text, int32_t le
     return true;
 }
 
-// The tags "7FNC" to "7OBJ" of the component kinds.
+// The tags "7FNC" to "7OBJ" of the component kinds; the functions' first,
+// which the calls of functions meet.
 bool IsComponentTag(uint32_t tag) {
+    if (tag == KindTag7FNC)
+        return true;
     switch (tag) {
     case KindTag7FNC:
     case KindTag7CMD:
@@ -161,15 +164,21 @@ int16_t ExternalManager::CallRoutineEntry(ExternalEntry& entry, ComponentWord me
 
 namespace {
 
+// CallFunctionEntry's call of a component's entry not loaded, which is
+// loaded and sent message 0 first: apart, so that the call of an entry
+// loaded pays nothing for it.
+[[gnu::noinline]] int16_t CallFunctionEntryNotLoaded(ExternalManager& manager, ExternalEntry& entry,
+                                                     const ItemAddress& context) {
+    ExternalCallFrame none;
+    return manager.CallRoutineEntry(entry, ComponentMessageCall, &context, &none, EntryKindFunction, nullptr);
+}
+
 // CallFunctionRoutine, also in the call of a function by its id.
 [[gnu::always_inline]] inline int16_t CallFunctionEntry(ExternalManager& manager, ExternalEntry& entry,
                                                         const ItemAddress& context) {
     bool component = IsComponentTag(entry.m_kindTag);
-    if (component && entry.m_position != 0 && entry.m_loadState != EntryLoaded) {
-        ExternalCallFrame none;
-        return manager.CallRoutineEntry(entry, ComponentMessageCall, &context, &none, EntryKindFunction,
-                                        nullptr);
-    }
+    if (component && entry.m_position != 0 && entry.m_loadState != EntryLoaded)
+        return CallFunctionEntryNotLoaded(manager, entry, context);
     if (!component)
         entry.m_kind = EntryKindFunction;
     // The call information CallRoutineEntry copies from an empty one of the
@@ -299,21 +308,30 @@ int16_t CallExternalFunction(const ItemAddress& address, const CountedString& na
     return manager->CallRoutineByReference(request);
 }
 
+namespace {
+
+// The call of an id whose entry name finds no routine: by its name, as a
+// routine text may register what it names. Apart, so that the call of a
+// routine found pays nothing for it.
+[[gnu::noinline]] int16_t CallExternalFunctionByEntryName(ExternalManager& manager,
+                                                          const ItemAddress& address, uint32_t entryId) {
+    std::string name = manager.EntryNameById(entryId, KeySpaceFunctions);
+    if (name.empty())
+        return 1;
+    CountedText<255> text;
+    text.AssignCText(name.c_str());
+    return CallExternalFunction(address, text);
+}
+
+} // namespace
+
 int16_t CallExternalFunctionById(const ItemAddress& address, uint32_t entryId) {
     ExternalManager* manager = CurrentExternalManager();
     if (manager == nullptr)
         return 1;
     ExternalEntry* routine = manager->FunctionRoutineById(entryId);
-    if (routine == nullptr) {
-        // An id whose entry name finds no routine is called by its name, as
-        // a routine text may register what it names.
-        std::string name = manager->EntryNameById(entryId, KeySpaceFunctions);
-        if (name.empty())
-            return 1;
-        CountedText<255> text;
-        text.AssignCText(name.c_str());
-        return CallExternalFunction(address, text);
-    }
+    if (routine == nullptr)
+        return CallExternalFunctionByEntryName(*manager, address, entryId);
     return CallFunctionEntry(*manager, *routine, address);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/host/program_state.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
@@ -1052,13 +1053,64 @@ int16_t DecodedCalculation::GetFigureSteps(FigureStep* out, int16_t most) const 
     return count;
 }
 
-bool DecodedCalculation::Evaluate(DataSession* session, const ItemAddress& address, ValueCell*& result) {
-    return Run(session, address, result, false);
-}
-
 bool DecodedCalculation::EvaluateOnStack(DataSession* session, const ItemAddress& address,
                                          ValueCell*& result) {
     return Run(session, address, result, true);
+}
+
+namespace {
+
+// The frames of the functions decoded calculations run, one for each
+// function running at once (a function may run calculations of its own),
+// made once: a whole frame is far larger than what a call sets of it.
+constexpr int16_t KeptFunctionFrames = 16;
+struct FunctionFrameStore {
+    EvaluationFrame frames[KeptFunctionFrames];
+    int16_t inUse = 0;
+};
+
+FunctionFrameStore& FunctionFrames() {
+    static FunctionFrameStore store;
+    return store;
+}
+
+// RunExternalFunctionCall, made in line in the external function's step of
+// a decoded calculation.
+[[gnu::always_inline]] inline int16_t CallExternalFunction(EvaluatorStack& stack, EvaluationFrame& frame,
+                                                           int16_t first, const ItemAddress& address) {
+    ValueCell& x = stack.Cell(first);
+    // The id is an integer as a decoded calculation loads it.
+    int32_t id = x.Type() == TypeInteger && x.Kind() == KindInline ? x.InlineInteger() : x.GetInteger();
+    x.SetEmptyOfType(TypeCharacter, 0);
+    int16_t count = stack.depth > first ? static_cast<int16_t>(stack.depth - first) : int16_t{0};
+    ExternalCallContext call{static_cast<int16_t>(first + 1), count, &frame, first};
+    ScopedValue<ExternalCallContext> running(stack.ExternalCall(), call);
+    int16_t answer = ProgramState().externals.callFunction(address, static_cast<uint32_t>(id));
+    // Only the component's errors end the calculation; a function that
+    // could not be called leaves its empty value.
+    return answer >= FirstRunTimeError ? answer : 0;
+}
+
+// The step of an external function at its end, on the stack's cells from
+// first. It reads of its frame only that it is there (nothing reads or
+// writes what it holds): ExecuteFunctionCode's end of it, without the
+// frame's set-up, on the store's first frame, which a function the call
+// runs meanwhile may take too.
+[[gnu::always_inline]] inline void RunExternalStep(EvaluatorStack& stack, int16_t first,
+                                                   const ItemAddress& address) {
+    if (first < 0 || first >= EvaluatorCellCount)
+        return;
+    if (stack.depth < first)
+        stack.Cell(first).SetEmptyOfType(TypeCharacter, 0);
+    CallExternalFunction(stack, FunctionFrames().frames[0], first, address);
+    stack.depth = first;
+    stack.ClearOperandReference(first);
+}
+
+} // namespace
+
+int16_t RunExternalFunctionCall(EvaluationFrame& frame, int16_t first, const ItemAddress& address) {
+    return CallExternalFunction(EvaluatorStack::Instance(), frame, first, address);
 }
 
 bool DecodedCalculation::Run(DataSession* session, const ItemAddress& address, ValueCell*& result,
@@ -1129,6 +1181,12 @@ bool DecodedCalculation::Run(DataSession* session, const ItemAddress& address, V
             stack.ClearOperandReference(d);
             break;
         case StepKind::Function:
+            if (step.code == FunctionExternal) {
+                RunExternalStep(stack, d, address);
+                break;
+            }
+            RunFunction(step, d, session, address);
+            break;
         case StepKind::Join:
             RunFunction(step, d, session, address);
             break;
@@ -1140,20 +1198,6 @@ bool DecodedCalculation::Run(DataSession* session, const ItemAddress& address, V
 }
 
 namespace {
-
-// The frames of the functions decoded calculations run, one for each
-// function running at once (a function may run calculations of its own),
-// made once: a whole frame is far larger than what a call sets of it.
-constexpr int16_t KeptFunctionFrames = 16;
-struct FunctionFrameStore {
-    EvaluationFrame frames[KeptFunctionFrames];
-    int16_t inUse = 0;
-};
-
-FunctionFrameStore& FunctionFrames() {
-    static FunctionFrameStore store;
-    return store;
-}
 
 void RunFunctionInFrame(EvaluationFrame& frame, uint8_t code, bool atEnd, int16_t first, DataSession* session,
                         const ItemAddress& address) {
@@ -1176,21 +1220,6 @@ void DecodedCalculation::RunFunction(const Step& step, int16_t first, DataSessio
                                      const ItemAddress& address) {
     bool atEnd = step.kind == StepKind::Function;
     FunctionFrameStore& store = FunctionFrames();
-    if (atEnd && step.code == FunctionExternal) {
-        // An external function reads of its frame only that it is there
-        // (nothing reads or writes what it holds): ExecuteFunctionCode's end
-        // of it, without the frame's set-up, on the store's first frame,
-        // which a function the call runs meanwhile may take too.
-        EvaluatorStack& stack = EvaluatorStack::Instance();
-        if (first < 0 || first >= EvaluatorCellCount)
-            return;
-        if (stack.depth < first)
-            stack.Cell(first).SetEmptyOfType(TypeCharacter, 0);
-        RunExternalFunctionCall(store.frames[0], first, address);
-        stack.depth = first;
-        stack.ClearOperandReference(first);
-        return;
-    }
     if (store.inUse >= KeptFunctionFrames) {
         EvaluationFrame frame;
         RunFunctionInFrame(frame, step.code, atEnd, first, session, address);

@@ -339,7 +339,9 @@ public:
     // at the result's cell of the stack (valid until the next evaluation)
     // and the stack's result depth is set. False, nothing done, when the
     // stack has no room for it (the evaluator then reports that).
-    bool Evaluate(DataSession* session, const ItemAddress& address, ValueCell*& result);
+    bool Evaluate(DataSession* session, const ItemAddress& address, ValueCell*& result) {
+        return Run(session, address, result, false);
+    }
 
     // After an Evaluate that worked out the figures, the buffer it read
     // the variables of the group from (found through their ways in the
@@ -398,7 +400,8 @@ private:
     bool Reduce(uint8_t incoming, int16_t& depth, int16_t& count, uint8_t* codes, int16_t* firstCells,
                 const int16_t* separators);
     // Runs a Function or Join step on the stack's cells from first, as
-    // the evaluator calls the function.
+    // the evaluator calls the function (Run takes an external function's
+    // step itself).
     void RunFunction(const Step& step, int16_t first, DataSession* session, const ItemAddress& address);
     // The steps of a calculation whose operands readOperand reads: from the
     // position given, the operand (kept in m_operands, found when there is

@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "core/host/main_loop_values.h"
-#include "core/host/program_state.h"
 #include "core/host/sql_values.h"
 #include "core/memory/counted_string.h"
-#include "core/memory/scoped_value.h"
 #include "core/rows/context_values.h"
 #include "core/rows/list_object.h"
 #include "core/text/character_table.h"
@@ -670,21 +668,6 @@ int16_t ExternalFunction(Arguments& a) {
 }
 
 } // namespace
-
-int16_t RunExternalFunctionCall(EvaluationFrame& frame, int16_t first, const ItemAddress& address) {
-    EvaluatorStack& stack = EvaluatorStack::Instance();
-    ValueCell& x = stack.Cell(first);
-    // The id is an integer as a decoded calculation loads it.
-    int32_t id = x.Type() == TypeInteger && x.Kind() == KindInline ? x.InlineInteger() : x.GetInteger();
-    x.SetEmptyOfType(TypeCharacter, 0);
-    int16_t count = stack.depth > first ? static_cast<int16_t>(stack.depth - first) : int16_t{0};
-    ExternalCallContext call{static_cast<int16_t>(first + 1), count, &frame, first};
-    ScopedValue<ExternalCallContext> running(stack.ExternalCall(), call);
-    int16_t answer = ProgramState().externals.callFunction(address, static_cast<uint32_t>(id));
-    // Only the component's errors end the calculation; a function that
-    // could not be called leaves its empty value.
-    return answer >= FirstRunTimeError ? answer : 0;
-}
 
 void GetExternalCallArgument(int32_t field, int32_t valueType, ValueCell& out,
                              VariableReference*& reference) {

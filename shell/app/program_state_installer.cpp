@@ -12,6 +12,7 @@
 #include "method/run/execution_context.h"
 #include "method/run/run_state.h"
 #include "platform/draw/text.h"
+#include "platform/gui/focus.h"
 #include "shell/app/application_record.h"
 #include "shell/app/command_line.h"
 #include "shell/app/default_fonts.h"
@@ -50,6 +51,15 @@ void InstallApplicationRecord() {
     a.instance = [] {
         ApplicationRecord* application = Application();
         return application != nullptr ? application->m_instance : nullptr;
+    };
+    a.componentCallWindows = [] {
+        ComponentCallWindows windows;
+        windows.activeWindow = platform::GetActiveWindow();
+        if (ApplicationRecord* application = Application()) {
+            windows.mainWindow = application->m_mainWindow;
+            windows.instance = application->m_instance;
+        }
+        return windows;
     };
     a.embedded = [] {
         ApplicationRecord* application = Application();

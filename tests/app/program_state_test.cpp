@@ -13,6 +13,7 @@
 #include "core/host/program_state.h"
 #include "core/host/screen_values.h"
 #include "core/text/bit_set.h"
+#include "platform/gui/focus.h"
 #include "platform/modules/modules.h"
 #include "shell/app/application_record.h"
 #include "shell/app/main_loop.h"
@@ -28,6 +29,9 @@ TEST(ProgramState, TheApplicationsInstallationReachesTheRunningProgram) {
     platform::ModuleRecord* library = StartHeadless(folder);
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(ProgramState().application.record(), nullptr);
+    ComponentCallWindows none = ProgramState().application.componentCallWindows();
+    EXPECT_EQ(none.mainWindow, nullptr);
+    EXPECT_EQ(none.instance, nullptr);
     {
         int16_t status = 0;
         ApplicationRecord record(&status);
@@ -41,6 +45,12 @@ TEST(ProgramState, TheApplicationsInstallationReachesTheRunningProgram) {
         EXPECT_EQ(application.record(), &record);
         EXPECT_EQ(application.mainWindow(), record.m_mainWindow);
         EXPECT_EQ(application.instance(), &instance);
+        // A component call is handed the same windows and instance, with
+        // the window active now.
+        ComponentCallWindows windows = application.componentCallWindows();
+        EXPECT_EQ(windows.mainWindow, record.m_mainWindow);
+        EXPECT_EQ(windows.activeWindow, platform::GetActiveWindow());
+        EXPECT_EQ(windows.instance, &instance);
         EXPECT_EQ(application.runState(), &record.m_runState);
         EXPECT_EQ(application.actionQueue(&record), record.m_actionQueue.get());
         EXPECT_STREQ(application.commandLine(&record), "lib.zv7");

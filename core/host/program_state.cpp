@@ -1,6 +1,0 @@
-#include "core/host/program_state.h"
-
-ProgramStateTable& ProgramState() {
-    static ProgramStateTable table;
-    return table;
-}
