@@ -429,6 +429,13 @@ void BuildReadFirstSegment(const KeyDescriptor& descriptor, ListObject& row, uin
     BuildReadSegment(descriptor, segment, row, key + segment.offset);
 }
 
+void BuildRowFieldsKey(const KeyDescriptor& descriptor, ListObject& row, uint8_t* key) {
+    for (int n = 0; n < descriptor.SegmentCount(); ++n) {
+        const KeySegment& segment = descriptor.Segment(n);
+        BuildReadSegment(descriptor, segment, row, key + segment.offset);
+    }
+}
+
 void BuildRowKey(IndexCursor* cursor, ListObject& row, std::vector<uint8_t>& key, bool allButLast) {
     key.assign(static_cast<size_t>(cursor->KeyLength()), 0);
     RowKeySource source(row);
