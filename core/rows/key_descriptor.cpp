@@ -161,6 +161,19 @@ void KeyDescriptor::Clear() {
     m_work.shrink_to_fit();
     m_segmentCount = 0;
     m_keyLength = 0;
+    NoteSegments();
+}
+
+void KeyDescriptor::NoteSegments() {
+    int32_t offset = 0;
+    bool reads = true;
+    for (int n = 0; n < m_segmentCount && reads; ++n) {
+        const KeySegment& segment = m_segments[n];
+        reads = segment.calculation == nullptr && segment.source == nullptr && segment.start == 0 &&
+                segment.length > 0 && segment.offset == offset;
+        offset += segment.length;
+    }
+    m_readsRowOnly = reads && offset == m_keyLength;
 }
 
 int KeyDescriptor::AddField(KeySource* source, int16_t fieldNumber, const FieldType& type,
@@ -217,6 +230,7 @@ int KeyDescriptor::AddCalculation(KeyCalculation* calculation, bool owns, bool f
     }
     m_segments[count - 1].calculation = calculation;
     m_segments[count - 1].ownsCalculation = owns;
+    NoteSegments();
     return count;
 }
 
@@ -245,7 +259,9 @@ int KeyDescriptor::AppendSegment(KeySource* source, int16_t fieldNumber, int32_t
     segment.offset = m_keyLength;
     m_keyLength = static_cast<int16_t>(m_keyLength + length);
     m_work.clear();
-    return ++m_segmentCount;
+    ++m_segmentCount;
+    NoteSegments();
+    return m_segmentCount;
 }
 
 void KeyDescriptor::Reoffset() {
@@ -255,6 +271,7 @@ void KeyDescriptor::Reoffset() {
         m_keyLength = static_cast<int16_t>(m_keyLength + m_segments[n].length);
     }
     m_work.clear();
+    NoteSegments();
 }
 
 void KeyDescriptor::ReadStored(bool noLeadBytes, const uint8_t* bytes, int32_t length) {
@@ -339,6 +356,7 @@ void KeyDescriptor::CopyFrom(const KeyDescriptor& other) {
         m_segments[n] = other.m_segments[n];
         m_segments[n].ownsCalculation = false;
     }
+    m_readsRowOnly = other.m_readsRowOnly;
 }
 
 void KeyDescriptor::GetSegment(int n, KeySource*& source, int16_t& fieldNumber, int32_t& fieldType,

@@ -213,6 +213,12 @@ public:
     int16_t SegmentLength(int n) const { return m_segments[n].length; }
     bool FirstSegmentHasNoLeadByte() const { return m_segmentCount > 0 && m_segments[0].noLeadByte; }
     bool FirstSegmentFolds() const { return m_segmentCount > 0 && m_segments[0].fold; }
+    // Whether every segment reads a field or header word of the row itself
+    // from its first byte (no calculation, no source of its own, no start,
+    // some length) and the segments follow one another over the whole key.
+    // Worked out as the segments are set, for the builds of a row's keys at
+    // each read.
+    bool ReadsRowOnly() const { return m_readsRowOnly; }
     // Same segments: strictly every property, loosely the field, start, fold,
     // direction and types that read back alike.
     bool Matches(const KeyDescriptor& other, bool loose) const;
@@ -246,6 +252,8 @@ private:
                       int16_t start, bool fold, bool descending, bool noLeadByte);
     void ReleaseCalculations();
     void Reoffset();
+    // Works out ReadsRowOnly once the segments changed.
+    void NoteSegments();
     int SegmentEnd(bool firstSegmentOnly, bool allButLast) const;
 
     int16_t m_keyLength = 0;
@@ -253,6 +261,7 @@ private:
     int m_segmentCount = 0;
     const uint8_t* m_orderingTable = nullptr;
     bool m_noLeadBytes = false;
+    bool m_readsRowOnly = false;
     KeySegment m_segments[KeyMaxSegments];
     uint8_t* WorkKey(int which);
 

@@ -231,20 +231,6 @@ bool ReadsRowFromStart(const KeySegment& segment) {
            segment.length > 0;
 }
 
-// Whether every segment of the key reads so, the segments following one
-// another over the whole key. Such a key is built a segment at a time by
-// BuildReadSegment, which writes every byte of it.
-[[gnu::always_inline]] inline bool ReadSegmentsOnly(const KeyDescriptor& key) {
-    int32_t offset = 0;
-    for (int n = 0; n < key.SegmentCount(); ++n) {
-        const KeySegment& segment = key.Segment(n);
-        if (!ReadsRowFromStart(segment) || segment.offset != offset)
-            return false;
-        offset += segment.length;
-    }
-    return offset == key.KeyLength();
-}
-
 // The entry of a column as LocateColumnEntry finds it (its kind and field
 // type, and the data of a fixed or variable entry; kind -1 and type 0 for a
 // column without a typed entry or whose entry is damaged), read where the
@@ -263,12 +249,13 @@ bool ReadsRowFromStart(const KeySegment& segment) {
                     bytes, length);
 }
 
-// The bytes of one segment (as ReadSegmentsOnly takes it) of a present
-// row, every byte of its place in the key, as KeyDescriptor::BuildKey
-// makes them through RowKeySource. The record number or a connection word
-// as an integer, and a column of a current row whose packed entry holds
-// its value in the segment's own field type, are copied straight from the
-// packed row; an integer stored narrowed is widened as
+// The bytes of one segment of a key that reads the row alone
+// (KeyDescriptor::ReadsRowOnly) of a present row, every byte of its place
+// in the key, as KeyDescriptor::BuildKey makes them through RowKeySource.
+// The record number or a connection word as an integer, and a column of a
+// current row whose packed entry holds its value in the segment's own field
+// type, are copied straight from the packed row; an integer stored narrowed
+// is widened as
 // GetColumnFieldBytes widens it (not in a row with calculated columns);
 // any other value is asked of GetColumnFieldBytes, as the general build
 // asks it. Either way
@@ -337,7 +324,9 @@ bool ReadsRowFromStart(const KeySegment& segment) {
 // BuildReadKey, for the builds of a row's keys after each read.
 [[gnu::always_inline]] inline void BuildReadKeyFrom(const KeyDescriptor& descriptor, ListObject& row,
                                                     std::vector<uint8_t>& key) {
-    if (!ReadSegmentsOnly(descriptor)) {
+    // Such a key is built a segment at a time by BuildReadSegment, which
+    // writes every byte of it.
+    if (!descriptor.ReadsRowOnly()) {
         key.assign(static_cast<size_t>(descriptor.KeyLength()), 0);
         RowKeySource source(row);
         descriptor.BuildKey(&source, key.data(), false, false);
@@ -438,6 +427,13 @@ void BuildReadFirstSegment(const KeyDescriptor& descriptor, ListObject& row, uin
         return;
     }
     BuildReadSegment(descriptor, segment, row, key + segment.offset);
+}
+
+void BuildRowFieldsKey(const KeyDescriptor& descriptor, ListObject& row, uint8_t* key) {
+    for (int n = 0; n < descriptor.SegmentCount(); ++n) {
+        const KeySegment& segment = descriptor.Segment(n);
+        BuildReadSegment(descriptor, segment, row, key + segment.offset);
+    }
 }
 
 void BuildRowKey(IndexCursor* cursor, ListObject& row, std::vector<uint8_t>& key, bool allButLast) {

@@ -321,6 +321,13 @@ void BuildReadKey(const KeyDescriptor& descriptor, ListObject& row, std::vector<
 // makes of the first segment only through a RowKeySource of the row, a
 // segment of a field or header word built as BuildReadKey builds it.
 void BuildReadFirstSegment(const KeyDescriptor& descriptor, ListObject& row, uint8_t* key);
+// The key of the row's values under a descriptor whose segments read
+// fields and header words from their first bytes and follow one another
+// over the whole key, each segment's own source (where it has one) a
+// RowKeySource of this row, into key (the descriptor's key length): the
+// bytes KeyDescriptor::BuildKey makes, each segment built as BuildReadKey
+// builds it.
+void BuildRowFieldsKey(const KeyDescriptor& descriptor, ListObject& row, uint8_t* key);
 
 // Installs the slot's operations into the rows' service table; done by the
 // first slot made.

@@ -1386,8 +1386,10 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
     ScopedValue<bool> collecting(m_collecting, true);
     m_keptListed.reset();
     m_listedSequence.Clear();
-    if (buffer->Slot()->MayKeepRecords())
+    if (buffer->Slot()->MayKeepRecords()) {
         m_keptListed = std::make_unique<KeptRecords>(KeptWalkedRoom);
+        m_keptListed->Expect(static_cast<size_t>(std::max<int32_t>(recordCount, 0)));
+    }
     int16_t code = 0;
     // The records collected are seen by nobody until the sorted list steps
     // to them (each read again): they get the walked index's key alone.

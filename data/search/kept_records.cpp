@@ -1,14 +1,27 @@
 #include "data/search/kept_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/rows/list_object.h"
 #include "data/records/record_buffer.h"
 
+namespace {
+
+// What Expect makes room for at most: a walk of a large class may keep far
+// fewer records than it has.
+constexpr size_t ExpectedRecordsLimit = size_t{1} << 17;
+constexpr size_t ExpectedBytesLimit = size_t{8} << 20;
+
+} // namespace
+
 void KeptRecords::Restamp(uint64_t stamp) {
     if (stamp == m_stamp)
         return;
-    Clear();
+    // Without copies there is nothing to forget (the room Expect made
+    // stays).
+    if (!m_entries.empty())
+        Clear();
     m_stamp = stamp;
 }
 
@@ -16,6 +29,20 @@ void KeptRecords::Clear() {
     m_slots.clear();
     m_entries.clear();
     m_bytes.clear();
+    m_expected = 0;
+}
+
+void KeptRecords::Expect(size_t records) {
+    if (!m_entries.empty())
+        return;
+    records = std::min(records, ExpectedRecordsLimit);
+    size_t slots = m_slots.empty() ? 1024 : m_slots.size();
+    while (slots < 2 * records)
+        slots *= 2;
+    if (slots != m_slots.size())
+        m_slots.assign(slots, Slot());
+    m_entries.reserve(records);
+    m_expected = records;
 }
 
 size_t KeptRecords::SlotOf(uint32_t key) const {
@@ -69,6 +96,11 @@ void KeptRecords::Keep(uint64_t stamp, uint32_t key, const ListObject& buffer) {
     Slot& slot = m_slots[SlotOf(key)];
     if (slot.entry != 0)
         return;
+    if (m_expected > 0) {
+        m_bytes.reserve(
+            std::min(m_room, std::min(m_expected * static_cast<size_t>(length), ExpectedBytesLimit)));
+        m_expected = 0;
+    }
     Entry entry;
     entry.offset = static_cast<uint32_t>(m_bytes.size());
     entry.length = length;

@@ -39,6 +39,11 @@ public:
     // The record kept under the key while the file's stamp was stamp;
     // false when none is. A stamp other than the copies' forgets them all.
     bool Find(uint64_t stamp, uint32_t key, Record& out);
+    // Makes room for about that many records at once, for a walk that knows
+    // how many it may keep (the table then grows no more while they come);
+    // the first record kept reserves room for the bytes of as many as it.
+    // Nothing when copies are kept already.
+    void Expect(size_t records);
     // Keeps the record the buffer holds, as it was read (present, current
     // and unchanged), under the key; nothing when it is not so or the room
     // is taken.
@@ -71,6 +76,8 @@ private:
     void Grow();
 
     size_t m_room;
+    // The records Expect was told of, until the first is kept.
+    size_t m_expected = 0;
     uint64_t m_stamp = 0;
     // A power of two of slots, at most half of them taken.
     std::vector<Slot> m_slots;

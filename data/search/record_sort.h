@@ -153,6 +153,9 @@ public:
     int32_t m_firstGroup = 0;
     int16_t m_firstField = 0;
     ListObject* m_firstBuffer = nullptr;
+    // The buffer every segment reads a field of from its first byte, the
+    // segments following one another over the key; null for any other key.
+    ListObject* m_keyRow = nullptr;
 };
 
 // Sorts count entries of entrySize bytes by their keys: median-of-three

@@ -747,6 +747,15 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
     // does not follow are built for the last one read alone, before the
     // rows are sorted.
     PendingReadKeys pending(this, context->BuildsKeyWithoutCode());
+    // The first source, whose step asks for its buffer first, keeps at most
+    // one copy of each record of its class, and none past the row limit.
+    if (m_first != nullptr && m_first->m_kind == RecordSourceFileClass) {
+        auto* file = static_cast<FileClassRecordSource*>(m_first);
+        ListObject* buffer = file->Buffer();
+        if (buffer != nullptr && buffer->Slot() != nullptr)
+            file->m_kept.Expect(static_cast<size_t>(
+                std::max<int32_t>(0, std::min(buffer->Slot()->m_recordCount, m_rowLimit))));
+    }
     int16_t code = StepRows(StepFirst);
     while (code == 0 && m_rowCount < m_rowLimit) {
         // Room for the row and the zero row after it.

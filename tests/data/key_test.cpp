@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -264,6 +265,87 @@ TEST(KeyTest, StoredSegmentList) {
     EXPECT_EQ(back.SegmentCount(), 9);
     back.ReadStored(false, long_list.data(), 50);
     EXPECT_EQ(back.SegmentCount(), 6);
+}
+
+// Whether a key reads the row alone follows every change of its segments:
+// the rule worked out here over the segments must agree with the
+// descriptor's after each step.
+TEST(KeyTest, WhetherAKeyReadsTheRowAloneFollowsEveryChangeOfItsSegments) {
+    auto readsRow = [](const KeyDescriptor& d) {
+        int32_t offset = 0;
+        for (int n = 0; n < d.SegmentCount(); ++n) {
+            const KeySegment& s = d.Segment(n);
+            if (s.calculation != nullptr || s.source != nullptr || s.start != 0 || s.length <= 0 ||
+                s.offset != offset)
+                return false;
+            offset += s.length;
+        }
+        return offset == d.KeyLength();
+    };
+    TestRow row;
+    StoredCalculation calculation;
+    const uint8_t code[] = {1, 2};
+    calculation.Set(ItemAddress{}, ParameterKindCalculation, code, 2, TypeInteger, 0, 0);
+    const std::vector<uint8_t> plain = StoredList({{3, 31, 31, 0, 1, 0}, {-1, 6, 4, 0, 0, 1}});
+    const std::vector<uint8_t> started = StoredList({{3, 31, 11, 5, 0, 0}});
+    struct Case {
+        const char* step;
+        std::function<void(KeyDescriptor&)> apply;
+        bool reads;
+    };
+    KeyDescriptor copied;
+    const std::vector<Case> cases = {
+        {"empty", [](KeyDescriptor& d) { d.Init(nullptr, false); }, true},
+        {"a field",
+         [](KeyDescriptor& d) {
+             d.AddField(nullptr, 1, FieldType{21, 0, 30}, 0, 0, true, false, false);
+         },
+         true},
+        {"the record number",
+         [](KeyDescriptor& d) {
+             d.AddField(nullptr, KeyFieldRecordNumber, FieldType{24, 0, 0}, 0, 0, false, false, true);
+         },
+         true},
+        {"normalized", [](KeyDescriptor& d) { d.NormalizeForIndex(false); }, true},
+        {"a field of a source of its own",
+         [&](KeyDescriptor& d) {
+             d.AddField(&row, 2, FieldType{TypeInteger, 0, 0}, 0, 0, false, false, false);
+         },
+         false},
+        {"cleared", [](KeyDescriptor& d) { d.Clear(); }, true},
+        {"a field from a start",
+         [](KeyDescriptor& d) {
+             d.AddField(nullptr, 1, FieldType{21, 0, 30}, 10, 4, false, false, false);
+         },
+         false},
+        {"stored plain segments",
+         [&](KeyDescriptor& d) { d.ReadStored(false, plain.data(), static_cast<int32_t>(plain.size())); },
+         true},
+        {"a calculation",
+         [&](KeyDescriptor& d) { d.AddCalculation(&calculation, false, false, false, false); }, false},
+        {"copied over from plain segments",
+         [&](KeyDescriptor& d) {
+             copied.ReadStored(false, plain.data(), static_cast<int32_t>(plain.size()));
+             d.CopyFrom(copied);
+         },
+         true},
+        {"stored segments from a start",
+         [&](KeyDescriptor& d) { d.ReadStored(false, started.data(), static_cast<int32_t>(started.size())); },
+         false},
+        {"copied by assignment from a calculation",
+         [&](KeyDescriptor& d) {
+             copied.Init(nullptr, false);
+             copied.AddCalculation(&calculation, false, false, false, false);
+             d = copied;
+         },
+         false},
+    };
+    KeyDescriptor d;
+    for (const Case& c : cases) {
+        c.apply(d);
+        EXPECT_EQ(readsRow(d), c.reads) << c.step;
+        EXPECT_EQ(d.ReadsRowOnly(), c.reads) << c.step;
+    }
 }
 
 TEST(KeyTest, SteppingSegments) {

@@ -258,4 +258,65 @@ TEST_F(SearchSortTest, ATextSortFieldIsCutAt120CharactersUnlessItIsTheLast) {
     DeleteSelection(selection);
 }
 
+// A sort key is built straight from the row where every segment reads a
+// field of one record buffer from its first byte; either way it holds the
+// bytes its segments build through their sources, record after record.
+TEST_F(SearchSortTest, ASortKeyHoldsTheBytesItsSegmentsBuildFromTheirRows) {
+    AddPerson("ann", 30, "Zeta");
+    AddPerson("Bob", 0, "");
+    AddPerson("carl", 2000000, "alpha beta");
+    AddPerson(std::string(30, 'x'), -5, std::string(40, 'n'));
+    SetText(Parents, Name, "Zed");
+    Write(Parents);
+    Commit();
+    struct Field {
+        int32_t group;
+        int16_t field;
+        bool descending;
+        bool fold;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Field> fields;
+        bool fromRow;
+    };
+    constexpr int16_t Number = 4;
+    const std::vector<Case> cases = {
+        {"a text", {{People, Note, false, false}}, true},
+        {"a descending integer, then folded text",
+         {{People, Age, true, false}, {People, Name, false, true}},
+         true},
+        {"the record number, then text",
+         {{People, Number, false, false}, {People, Note, false, false}},
+         true},
+        {"fields of two classes", {{Parents, Name, false, false}, {People, Age, false, false}}, false},
+    };
+    for (const Case& c : cases) {
+        SortFieldList sort;
+        sort.count = static_cast<int16_t>(c.fields.size());
+        for (size_t n = 0; n < c.fields.size(); ++n) {
+            sort.fields[n + 1].reference = this->Field(c.fields[n].group, c.fields[n].field);
+            sort.fields[n + 1].descending = c.fields[n].descending ? 1 : 0;
+            sort.fields[n + 1].foldCase = c.fields[n].fold ? 1 : 0;
+        }
+        SortContext context(m_session, sort, SortEntrySize, SortAddressSize, nullptr);
+        ASSERT_EQ(context.m_key.SegmentCount(), static_cast<int>(c.fields.size())) << c.name;
+        EXPECT_EQ(context.m_keyRow != nullptr, c.fromRow) << c.name;
+        Selection* selection = nullptr;
+        VariableReference people = this->Field(People, 0);
+        ASSERT_EQ(CreateSelection(m_session, people, nullptr, false, nullptr, nullptr, selection), 0);
+        int32_t records = 0;
+        for (int16_t code = StepSelection(m_session, selection, StepFirst); code == 0;
+             code = StepSelection(m_session, selection, StepNext), ++records) {
+            std::vector<uint8_t> built(static_cast<size_t>(context.m_keyLength), 0xAA);
+            std::vector<uint8_t> expected(built.size(), 0x55);
+            context.BuildKey(built.data());
+            context.m_key.BuildKey(nullptr, expected.data(), false, false);
+            EXPECT_EQ(built, expected) << c.name << ", record " << records;
+        }
+        EXPECT_EQ(records, 4) << c.name;
+        DeleteSelection(selection);
+    }
+}
+
 } // namespace
