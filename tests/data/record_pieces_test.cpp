@@ -69,6 +69,19 @@ protected:
                   expectedCode);
         return std::vector<uint8_t>(data.Data(), data.Data() + data.Length());
     }
+    // The chain's second piece made to name itself as the next piece; its
+    // address.
+    RecordAddress LoopSecondPiece(const RecordAddress& address) {
+        uint8_t* first = Block(address);
+        RecordAddress second;
+        UnpackBlockAddress(true, first + DataFileSlot::EntryStart(first, address.offset) + 1, second);
+        uint8_t* block = Block(second);
+        uint8_t* piece = block + DataFileSlot::EntryStart(block, second.offset);
+        PackBlockAddress(true, second.segment, second.offset, second.block, piece + 1);
+        piece[0] &= static_cast<uint8_t>(~PieceFirst);
+        BlockCache::MarkDirty(block);
+        return second;
+    }
     // The entry sizes of a chain, walked over the raw blocks.
     std::vector<int> EntrySizes(RecordAddress address) {
         std::vector<int> sizes;
@@ -186,16 +199,8 @@ TEST_F(RecordPiecesTest, ABrokenChainLeavesTheBytesReadBeforeTheBreak) {
     ASSERT_EQ(Write(bytes, address), 0);
     std::vector<int> sizes = EntrySizes(address);
     ASSERT_GE(sizes.size(), 3u);
-    // The second piece's next address made to point back at the second: the
-    // first two pieces are read, then the walk stops.
-    uint8_t* first = Block(address);
-    RecordAddress second;
-    UnpackBlockAddress(true, first + DataFileSlot::EntryStart(first, address.offset) + 1, second);
-    uint8_t* block = Block(second);
-    uint8_t* piece = block + DataFileSlot::EntryStart(block, second.offset);
-    PackBlockAddress(true, second.segment, second.offset, second.block, piece + 1);
-    piece[0] &= static_cast<uint8_t>(~PieceFirst);
-    BlockCache::MarkDirty(block);
+    // The first two pieces are read, then the walk stops.
+    LoopSecondPiece(address);
     const int32_t read = (sizes[0] - 5) + (sizes[1] - 5);
     for (int32_t capacity : {0, 300, 5000}) {
         SCOPED_TRACE(capacity);
@@ -710,15 +715,7 @@ TEST_F(RecordPiecesTest, LongValuesByRange) {
 TEST_F(RecordPiecesTest, DamagedChainsEnd) {
     RecordAddress address;
     ASSERT_EQ(Write(Pattern(2000), address), 0);
-    // The second piece's next address made to point back at the second.
-    uint8_t* first = Block(address);
-    RecordAddress second;
-    UnpackBlockAddress(true, first + DataFileSlot::EntryStart(first, address.offset) + 1, second);
-    uint8_t* block = Block(second);
-    uint8_t* piece = block + DataFileSlot::EntryStart(block, second.offset);
-    PackBlockAddress(true, second.segment, second.offset, second.block, piece + 1);
-    piece[0] &= static_cast<uint8_t>(~PieceFirst);
-    BlockCache::MarkDirty(block);
+    const RecordAddress second = LoopSecondPiece(address);
     Read(address, DataDamaged);
 
     // A piece that names an entry beyond the table, or a block of another
