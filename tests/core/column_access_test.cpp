@@ -544,10 +544,11 @@ TEST_F(ColumnAccessTest, AValueStoredPlainlyIsStoredAsSetColumnValueStoresIt) {
             EXPECT_EQ(second.Type(), first.Type());
             EXPECT_EQ(second.Subtype(), first.Subtype());
             EXPECT_EQ(second.Kind(), first.Kind());
-            if (first.Kind() == KindInline && first.Type() == TypeInteger)
+            if (first.Kind() == KindInline && first.Type() == TypeInteger) {
                 EXPECT_EQ(second.InlineInteger(), first.InlineInteger());
-            else if (first.Kind() == KindInline && first.Type() == TypeNumber)
+            } else if (first.Kind() == KindInline && first.Type() == TypeNumber) {
                 EXPECT_EQ(second.InlineNumber(), first.InlineNumber());
+            }
             EXPECT_EQ(plain->IsColumnChanged(0), ordinary->IsColumnChanged(0));
             EXPECT_EQ(plain->IsColumnChanged(1), ordinary->IsColumnChanged(1));
             EXPECT_EQ(Hex(Packed(*plain)), Hex(Packed(*ordinary)));
