@@ -346,6 +346,7 @@ TEST(KeyTest, WhetherAKeyReadsTheRowAloneFollowsEveryChangeOfItsSegments) {
         EXPECT_EQ(readsRow(d), c.reads) << c.step;
         EXPECT_EQ(d.ReadsRowOnly(), c.reads) << c.step;
     }
+    calculation.FreeCode();
 }
 
 TEST(KeyTest, SteppingSegments) {

@@ -177,7 +177,8 @@ TEST_F(RecordPiecesTest, AChainReadFillsTheBlockWhateverRoomItHad) {
         std::vector<uint8_t> before = Pattern(c.start, 99);
         if (c.capacity > 0) {
             ASSERT_TRUE(data.Resize(c.capacity));
-            std::memcpy(data.Data(), before.data(), before.size());
+            if (!before.empty())
+                std::memcpy(data.Data(), before.data(), before.size());
             data.SetLength(c.start);
         }
         ASSERT_EQ(m_slot->TransferChain(ChainRead, m_session, data, address, PieceKindRecord, c.start, true), 0);
