@@ -255,9 +255,18 @@ bool MethodDebugger::CheckQuietLine(ExecutionContext* context) {
         return false;
     if (offset == 0)
         return false;
-    if (m_breakpoints.Count() > 0) {
-        if (const std::vector<int32_t>* offsets = m_breakpoints.OffsetsOfMethod(
-                context->GetLibrary(), context->ClassItem(), context->MethodNumber()))
+    Library* library = context->GetLibrary();
+    int32_t classItem = context->ClassItem();
+    int32_t methodNumber = context->MethodNumber();
+    uint32_t version = m_breakpoints.Version();
+    const MethodWithoutBreakpoints& known = m_withoutBreakpoints;
+    if (known.version != version || known.library != library || known.classItem != classItem ||
+        known.methodNumber != methodNumber) {
+        const std::vector<int32_t>* offsets =
+            m_breakpoints.Count() > 0 ? m_breakpoints.OffsetsOfMethod(library, classItem, methodNumber) : nullptr;
+        if (offsets == nullptr)
+            m_withoutBreakpoints = MethodWithoutBreakpoints{library, classItem, methodNumber, version};
+        else
             for (int32_t at : *offsets)
                 if (at == offset)
                     return CheckLineFully(context, false, 0);

@@ -295,6 +295,17 @@ private:
     bool m_busy = false;
     bool m_stopped = false;
     int32_t m_lastBreakTick = -1;
+    // The method whose line the quiet check last found it has no breakpoint
+    // in, and the breakpoint table's version then: its next lines skip the
+    // lookup until the table changes or another method runs. Version 0 is
+    // one the table never has, so nothing is known at first.
+    struct MethodWithoutBreakpoints {
+        Library* library = nullptr;
+        int32_t classItem = 0;
+        int32_t methodNumber = 0;
+        uint32_t version = 0;
+    };
+    MethodWithoutBreakpoints m_withoutBreakpoints;
     std::vector<std::string> m_traceLines;
 };
 
