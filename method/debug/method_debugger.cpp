@@ -255,28 +255,33 @@ bool MethodDebugger::CheckQuietLine(ExecutionContext* context) {
         return false;
     if (offset == 0)
         return false;
-    Library* library = context->GetLibrary();
-    int32_t classItem = context->ClassItem();
-    int32_t methodNumber = context->MethodNumber();
-    uint32_t version = m_breakpoints.Version();
     const MethodWithoutBreakpoints& known = m_withoutBreakpoints;
-    if (known.version != version || known.library != library || known.classItem != classItem ||
-        known.methodNumber != methodNumber) {
-        const std::vector<int32_t>* offsets =
-            m_breakpoints.Count() > 0 ? m_breakpoints.OffsetsOfMethod(library, classItem, methodNumber) : nullptr;
-        if (offsets == nullptr)
-            m_withoutBreakpoints = MethodWithoutBreakpoints{library, classItem, methodNumber, version};
-        else
-            for (int32_t at : *offsets)
-                if (at == offset)
-                    return CheckLineFully(context, false, 0);
-    }
+    if ((known.version != m_breakpoints.Version() || known.library != context->GetLibrary() ||
+         known.classItem != context->ClassItem() || known.methodNumber != context->MethodNumber()) &&
+        LooksUpBreakpointAt(context, offset))
+        return CheckLineFully(context, false, 0);
     if (m_settings.Option(DebugOptionNoUserBreak))
         return false;
     int32_t tick = TickCount();
     if (tick == m_lastBreakTick)
         return false;
     return CheckLineFully(context, true, tick);
+}
+
+bool MethodDebugger::LooksUpBreakpointAt(ExecutionContext* context, int32_t offset) {
+    Library* library = context->GetLibrary();
+    int32_t classItem = context->ClassItem();
+    int32_t methodNumber = context->MethodNumber();
+    const std::vector<int32_t>* offsets =
+        m_breakpoints.Count() > 0 ? m_breakpoints.OffsetsOfMethod(library, classItem, methodNumber) : nullptr;
+    if (offsets == nullptr) {
+        m_withoutBreakpoints = MethodWithoutBreakpoints{library, classItem, methodNumber, m_breakpoints.Version()};
+        return false;
+    }
+    for (int32_t at : *offsets)
+        if (at == offset)
+            return true;
+    return false;
 }
 
 bool MethodDebugger::CheckLineFully(ExecutionContext* context, bool tickRead, int32_t tickSeen) {

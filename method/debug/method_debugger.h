@@ -233,6 +233,10 @@ private:
     // stop only at a breakpoint or on a user break, and a line that meets
     // neither leaves everything as it stands.
     bool CheckQuietLine(ExecutionContext* context);
+    // Whether the table has a breakpoint at the offset of the context's
+    // method; a method with none is remembered with the table's version.
+    // Apart from the quiet check, which keeps its own registers few.
+    [[gnu::noinline]] bool LooksUpBreakpointAt(ExecutionContext* context, int32_t offset);
     // The whole line check; tickSeen is this line's tick when the clock was
     // read for it already (tickRead).
     bool CheckLineFully(ExecutionContext* context, bool tickRead, int32_t tickSeen);
