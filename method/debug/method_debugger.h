@@ -233,6 +233,9 @@ private:
     // stop only at a breakpoint or on a user break, and a line that meets
     // neither leaves everything as it stands.
     bool CheckQuietLine(ExecutionContext* context);
+    // Whether the context's method is the one remembered with no
+    // breakpoint, at the table's version as it stands.
+    bool KnownWithoutBreakpoints(const ExecutionContext& context) const;
     // Whether the table has a breakpoint at the offset of the context's
     // method; a method with none is remembered with the table's version.
     // Apart from the quiet check, which keeps its own registers few.
