@@ -242,10 +242,17 @@ TEST_F(DebuggerTest, EachWayALineCanStopStopsItAmongLinesWithNothingToDo) {
         {"a user break at the third new tick", [] {}, true, 3, "1:3", "Stopped by the break button", 3},
         {"a breakpoint on the last line set from the editor after lines ran quietly",
          [this] { g_breakpointLine = Line(1, 6); }, true, 0, "1:6", "Stopped at the line", 2, 2},
+        {"the same with a watch that never stops, so that each line takes the whole check",
+         [this] {
+             g_breakpointLine = Line(1, 6);
+             Debugger().WatchOperation(WatchMinMaxOn, test_support::ClassVariableReference(m_library, m_class, 1));
+         },
+         true, 0, "1:6", "Stopped at the line", 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Debugger().Breakpoints().Clear();
+        Debugger().Watches().Remove(0);
         g_clockStep = c.clockMoves ? 1000 : 0;
         if (c.clockMoves)
             g_clockNow += 100000;
