@@ -69,7 +69,7 @@ public:
             return m_lastOffsets;
         return FindOffsetsOfMethod(library, classItem, method);
     }
-    // Changes each time an entry is added, removed or changed.
+    // Changes each time an entry is added, removed or changed; never 0.
     uint32_t Version() const { return m_version; }
 
 private:
@@ -87,7 +87,8 @@ private:
         }
     };
     void Changed() {
-        ++m_version;
+        if (++m_version == 0)
+            m_version = 1;
         m_indexBuilt = false;
     }
     void BuildIndex() const;

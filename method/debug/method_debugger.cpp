@@ -248,6 +248,12 @@ void MethodDebugger::PositionsChanged() {
     DebuggerDisplay().notifyWindows(NotifyDebuggerPositions);
 }
 
+bool MethodDebugger::KnownWithoutBreakpoints(const ExecutionContext& context) const {
+    const MethodWithoutBreakpoints& known = m_withoutBreakpoints;
+    return known.version == m_breakpoints.Version() && known.library == context.GetLibrary() &&
+           known.classItem == context.ClassItem() && known.methodNumber == context.MethodNumber();
+}
+
 bool MethodDebugger::CheckQuietLine(ExecutionContext* context) {
     const MethodCode* code = context->GetMethodCode();
     int32_t offset = context->NextLineOffset();
@@ -255,19 +261,30 @@ bool MethodDebugger::CheckQuietLine(ExecutionContext* context) {
         return false;
     if (offset == 0)
         return false;
-    if (m_breakpoints.Count() > 0) {
-        if (const std::vector<int32_t>* offsets = m_breakpoints.OffsetsOfMethod(
-                context->GetLibrary(), context->ClassItem(), context->MethodNumber()))
-            for (int32_t at : *offsets)
-                if (at == offset)
-                    return CheckLineFully(context, false, 0);
-    }
+    if (!KnownWithoutBreakpoints(*context) && LooksUpBreakpointAt(context, offset))
+        return CheckLineFully(context, false, 0);
     if (m_settings.Option(DebugOptionNoUserBreak))
         return false;
     int32_t tick = TickCount();
     if (tick == m_lastBreakTick)
         return false;
     return CheckLineFully(context, true, tick);
+}
+
+bool MethodDebugger::LooksUpBreakpointAt(ExecutionContext* context, int32_t offset) {
+    Library* library = context->GetLibrary();
+    int32_t classItem = context->ClassItem();
+    int32_t methodNumber = context->MethodNumber();
+    const std::vector<int32_t>* offsets =
+        m_breakpoints.Count() > 0 ? m_breakpoints.OffsetsOfMethod(library, classItem, methodNumber) : nullptr;
+    if (offsets == nullptr) {
+        m_withoutBreakpoints = MethodWithoutBreakpoints{library, classItem, methodNumber, m_breakpoints.Version()};
+        return false;
+    }
+    for (int32_t at : *offsets)
+        if (at == offset)
+            return true;
+    return false;
 }
 
 bool MethodDebugger::CheckLineFully(ExecutionContext* context, bool tickRead, int32_t tickSeen) {
@@ -310,19 +327,12 @@ bool MethodDebugger::CheckLineFully(ExecutionContext* context, bool tickRead, in
         reason = TextStopBreakCommand;
     } else if (m_line.stopNextRequest) {
         reason = TextStopNext;
-    } else if (context != nullptr && m_breakpoints.Count() > 0) {
-        if (const std::vector<int32_t>* offsets = m_breakpoints.OffsetsOfMethod(
-                context->GetLibrary(), context->ClassItem(), context->MethodNumber())) {
-            int32_t offset = context->NextLineOffset();
-            for (int32_t at : *offsets)
-                if (at == offset) {
-                    int32_t n = m_breakpoints.Find(PositionOf(*context));
-                    if (n > 0 && m_breakpoints.Entry(n).kind == BreakpointOneShot)
-                        m_breakpoints.Remove(n);
-                    reason = TextStopBreakpoint;
-                    break;
-                }
-        }
+    } else if (context != nullptr && !KnownWithoutBreakpoints(*context) &&
+               LooksUpBreakpointAt(context, context->NextLineOffset())) {
+        int32_t n = m_breakpoints.Find(PositionOf(*context));
+        if (n > 0 && m_breakpoints.Entry(n).kind == BreakpointOneShot)
+            m_breakpoints.Remove(n);
+        reason = TextStopBreakpoint;
     }
     if (reason == 0 && !m_settings.Option(DebugOptionNoUserBreak)) {
         int32_t answer = m_line.rememberedWindow;

@@ -233,6 +233,13 @@ private:
     // stop only at a breakpoint or on a user break, and a line that meets
     // neither leaves everything as it stands.
     bool CheckQuietLine(ExecutionContext* context);
+    // Whether the context's method is the one remembered with no
+    // breakpoint, at the table's version as it stands.
+    bool KnownWithoutBreakpoints(const ExecutionContext& context) const;
+    // Whether the table has a breakpoint at the offset of the context's
+    // method; a method with none is remembered with the table's version.
+    // Apart from the quiet check, which keeps its own registers few.
+    [[gnu::noinline]] bool LooksUpBreakpointAt(ExecutionContext* context, int32_t offset);
     // The whole line check; tickSeen is this line's tick when the clock was
     // read for it already (tickRead).
     bool CheckLineFully(ExecutionContext* context, bool tickRead, int32_t tickSeen);
@@ -295,6 +302,17 @@ private:
     bool m_busy = false;
     bool m_stopped = false;
     int32_t m_lastBreakTick = -1;
+    // The method whose line the quiet check last found it has no breakpoint
+    // in, and the breakpoint table's version then: its next lines skip the
+    // lookup until the table changes or another method runs. Version 0 is
+    // one the table never has, so nothing is known at first.
+    struct MethodWithoutBreakpoints {
+        Library* library = nullptr;
+        int32_t classItem = 0;
+        int32_t methodNumber = 0;
+        uint32_t version = 0;
+    };
+    MethodWithoutBreakpoints m_withoutBreakpoints;
     std::vector<std::string> m_traceLines;
 };
 

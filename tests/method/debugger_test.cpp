@@ -189,6 +189,10 @@ int64_t g_clockNow = 5000000;
 int64_t g_clockStep = 0;
 int32_t g_peeks = 0;
 int32_t g_breakAtPeek = 0;
+// At this peek the editor sets a breakpoint on its line and the clock
+// stops, so that only the breakpoint can stop the lines after it.
+int32_t g_breakpointAtPeek = 0;
+DebugPosition g_breakpointLine;
 int64_t SteppingClock() {
     g_clockNow += g_clockStep;
     return g_clockNow;
@@ -199,7 +203,15 @@ TEST_F(DebuggerTest, EachWayALineCanStopStopsItAmongLinesWithNothingToDo) {
     ScopedValue<Service<int64_t()>> clock(SystemSources().time.milliseconds,
                                           SystemSources().time.milliseconds);
     SystemSources().time.milliseconds = SteppingClock;
-    DebuggerDisplay().peekUserBreak = [](bool) { return ++g_peeks == g_breakAtPeek ? 2 : 0; };
+    DebuggerDisplay().peekUserBreak = [](bool) {
+        ++g_peeks;
+        if (g_peeks == g_breakpointAtPeek) {
+            g_clockStep = 0;
+            Debugger().SetEditorPosition(g_breakpointLine);
+            Debugger().ExecuteMenuCommand(DebugCommandTogglePermanent, 0, false, false);
+        }
+        return g_peeks == g_breakAtPeek ? 2 : 0;
+    };
     struct Case {
         const char* name;
         std::function<void()> set;
@@ -211,6 +223,7 @@ TEST_F(DebuggerTest, EachWayALineCanStopStopsItAmongLinesWithNothingToDo) {
         std::string stop;
         const char* text;
         int32_t peeks;
+        int32_t breakpointAtPeek = 0;
     };
     const Case cases[] = {
         {"nothing set, a new tick each line: a peek each line", [] {}, true, 0, "none", "", 10},
@@ -227,15 +240,25 @@ TEST_F(DebuggerTest, EachWayALineCanStopStopsItAmongLinesWithNothingToDo) {
         {"a breakpoint on the last line", [this] { Toggle(DebugCommandTogglePermanent, 1, 6); }, false, 0,
          "1:6", "Stopped at the line", 0},
         {"a user break at the third new tick", [] {}, true, 3, "1:3", "Stopped by the break button", 3},
+        {"a breakpoint on the last line set from the editor after lines ran quietly",
+         [this] { g_breakpointLine = Line(1, 6); }, true, 0, "1:6", "Stopped at the line", 2, 2},
+        {"the same with a watch that never stops, so that each line takes the whole check",
+         [this] {
+             g_breakpointLine = Line(1, 6);
+             Debugger().WatchOperation(WatchMinMaxOn, test_support::ClassVariableReference(m_library, m_class, 1));
+         },
+         true, 0, "1:6", "Stopped at the line", 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Debugger().Breakpoints().Clear();
+        Debugger().Watches().Remove(0);
         g_clockStep = c.clockMoves ? 1000 : 0;
         if (c.clockMoves)
             g_clockNow += 100000;
         g_peeks = 0;
         g_breakAtPeek = c.breakAtPeek;
+        g_breakpointAtPeek = c.breakpointAtPeek;
         c.set();
         RunShowingIn(m_class, 1);
         EXPECT_EQ(Stop(), c.stop);
