@@ -44,6 +44,10 @@ struct DebugPosition {
 class BreakpointTable {
 public:
     BreakpointTable() = default;
+    // The table is never copied or replaced whole: the line check keeps the
+    // version it last saw, and a table put in its place could give it back.
+    BreakpointTable(const BreakpointTable&) = delete;
+    BreakpointTable& operator=(const BreakpointTable&) = delete;
 
     int32_t Count() const { return static_cast<int32_t>(m_entries.size()); }
     // Entry n, from 1.
