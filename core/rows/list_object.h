@@ -259,7 +259,7 @@ public:
     // value, which replaces what the cell held.
     bool SetPlainColumnValue(int16_t column, ValueCell& value);
     static bool PreparePlainFigure(int32_t type, uint8_t subtype, ValueCell& value);
-    void MarkPlainColumnChanged(int16_t column);
+    inline void MarkPlainColumnChanged(int16_t column);
     // Appends text to a character column where its value is held, as
     // SetColumnValue would store the longer text (cut to the field's
     // length); false, nothing changed, when the column's value cannot grow
@@ -804,8 +804,8 @@ private:
     static inline uint64_t s_bufferGeneration = 1;
 };
 
-// Inline: the loop turns and the stores of numbers ask for a column this way
-// on every turn and every store.
+// Inline: the loop turns and the stores of numbers find a column, and mark
+// it changed, this way on every turn and every store.
 [[gnu::always_inline]] inline ColumnDefinition* ListObject::LoadedFigureColumn(int16_t column) {
     if (column < 1 || column > m_columnState.count || m_columnState.calculated ||
         (m_record.Head().slot != nullptr && !m_status.current))
@@ -814,6 +814,11 @@ private:
     if (definition.reload || (definition.valueType != TypeNumber && definition.valueType != TypeInteger))
         return nullptr;
     return &definition;
+}
+
+inline void ListObject::MarkPlainColumnChanged(int16_t column) {
+    m_status.changed = 1;
+    m_columnState.columns[column].state |= ColumnChanged | ColumnNeedsPacking;
 }
 
 inline ValueCell* ListObject::PlainFigureColumn(int16_t column, int32_t& type, uint8_t& subtype) {

@@ -366,11 +366,6 @@ bool ListObject::PreparePlainFigure(int32_t type, uint8_t subtype, ValueCell& va
     return true;
 }
 
-void ListObject::MarkPlainColumnChanged(int16_t column) {
-    m_status.changed = 1;
-    m_columnState.columns[column].state |= ColumnChanged | ColumnNeedsPacking;
-}
-
 bool ListObject::SetPlainColumnFigure(int16_t column, ValueCell& value) {
     int32_t type = 0;
     uint8_t subtype = 0;
