@@ -44,6 +44,7 @@
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
 #include "core/rows/row_binding.h"
+#include "core/values/value_cell.h"
 
 class AttachedList;
 class CountedString;
@@ -248,7 +249,7 @@ public:
     // PreparePlainFigure brings an inline number or integer to what such a
     // column stores of it (false, nothing done, when it does not take it
     // so); MarkPlainColumnChanged makes the marks of a change.
-    ValueCell* PlainFigureColumn(int16_t column, int32_t& type, uint8_t& subtype);
+    inline ValueCell* PlainFigureColumn(int16_t column, int32_t& type, uint8_t& subtype);
     // SetColumnValue (not raw, the column's subtype) of an inline number or
     // integer, or of an empty value of no type, into a column of numbers or
     // integers that is loaded (neither calculated nor waiting for its
@@ -258,7 +259,7 @@ public:
     // value, which replaces what the cell held.
     bool SetPlainColumnValue(int16_t column, ValueCell& value);
     static bool PreparePlainFigure(int32_t type, uint8_t subtype, ValueCell& value);
-    void MarkPlainColumnChanged(int16_t column);
+    inline void MarkPlainColumnChanged(int16_t column);
     // Appends text to a character column where its value is held, as
     // SetColumnValue would store the longer text (cut to the field's
     // length); false, nothing changed, when the column's value cannot grow
@@ -581,7 +582,7 @@ private:
     // The definition of a column of numbers or integers whose cell needs
     // nothing of MakeCellUsable (the row is loaded, the column neither
     // calculated nor waiting for a reload); null for any other column.
-    ColumnDefinition* LoadedFigureColumn(int16_t column);
+    inline ColumnDefinition* LoadedFigureColumn(int16_t column);
     void MarkAllForReload();
     // Makes the own block hold at least capacity bytes; null when memory
     // runs out.
@@ -802,6 +803,37 @@ public:
 private:
     static inline uint64_t s_bufferGeneration = 1;
 };
+
+// Inline: the loop turns and the stores of numbers find a column, and mark
+// it changed, this way on every turn and every store.
+[[gnu::always_inline]] inline ColumnDefinition* ListObject::LoadedFigureColumn(int16_t column) {
+    if (column < 1 || column > m_columnState.count || m_columnState.calculated ||
+        (m_record.Head().slot != nullptr && !m_status.current))
+        return nullptr;
+    ColumnDefinition& definition = m_columnState.columns[column];
+    if (definition.reload || (definition.valueType != TypeNumber && definition.valueType != TypeInteger))
+        return nullptr;
+    return &definition;
+}
+
+inline void ListObject::MarkPlainColumnChanged(int16_t column) {
+    m_status.changed = 1;
+    m_columnState.columns[column].state |= ColumnChanged | ColumnNeedsPacking;
+}
+
+inline ValueCell* ListObject::PlainFigureColumn(int16_t column, int32_t& type, uint8_t& subtype) {
+    // PlainColumnCell's tests, of which a column of numbers or integers
+    // passes those of its type.
+    const ColumnDefinition* definition = LoadedFigureColumn(column);
+    if (definition == nullptr)
+        return nullptr;
+    ValueCell& cell = m_columnState.cells[column];
+    if (cell.Kind() != KindInline)
+        return nullptr;
+    type = definition->valueType;
+    subtype = definition->subtype;
+    return &cell;
+}
 
 // The current data session for row work (null when there is none).
 DataSession* CurrentRowSession();

@@ -322,30 +322,6 @@ void ListObject::SetColumnValue(int16_t column, ValueCell& value, bool raw, bool
     m_columnState.cells[column].Assign(value);
 }
 
-[[gnu::always_inline]] inline ColumnDefinition* ListObject::LoadedFigureColumn(int16_t column) {
-    if (column < 1 || column > m_columnState.count || m_columnState.calculated ||
-        (m_record.Head().slot != nullptr && !m_status.current))
-        return nullptr;
-    ColumnDefinition& definition = m_columnState.columns[column];
-    if (definition.reload || (definition.valueType != TypeNumber && definition.valueType != TypeInteger))
-        return nullptr;
-    return &definition;
-}
-
-ValueCell* ListObject::PlainFigureColumn(int16_t column, int32_t& type, uint8_t& subtype) {
-    // PlainColumnCell's tests, of which a column of numbers or integers
-    // passes those of its type.
-    const ColumnDefinition* definition = LoadedFigureColumn(column);
-    if (definition == nullptr)
-        return nullptr;
-    ValueCell& cell = m_columnState.cells[column];
-    if (cell.Kind() != KindInline)
-        return nullptr;
-    type = definition->valueType;
-    subtype = definition->subtype;
-    return &cell;
-}
-
 namespace {
 
 // What SetColumnValue does to a figure once it has found the cell usable:
@@ -388,11 +364,6 @@ bool ListObject::PreparePlainFigure(int32_t type, uint8_t subtype, ValueCell& va
         return false;
     figure.Write(value);
     return true;
-}
-
-void ListObject::MarkPlainColumnChanged(int16_t column) {
-    m_status.changed = 1;
-    m_columnState.columns[column].state |= ColumnChanged | ColumnNeedsPacking;
 }
 
 bool ListObject::SetPlainColumnFigure(int16_t column, ValueCell& value) {
