@@ -142,42 +142,46 @@ SqlSession* BindingSqlSession(const VariableReference& reference) {
     return nullptr;
 }
 
+// The value an SQL session binds to the reference, or the empty text of an
+// unset one; false when the reference is read from its record buffer.
+bool TakeBoundOrUnset(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out) {
+    if (SqlSession* session = BindingSqlSession(reference);
+        session != nullptr && GetSqlBoundColumnValue(*session, reference, type, subtype, out))
+        return true;
+    if (reference.IsUnset()) {
+        out.SetEmptyOfType(TypeCharacter, 0);
+        return true;
+    }
+    return false;
+}
+
+// A value that shares the storage of its record buffer is copied: the run
+// keeps values while it sets the variables they came from.
+void KeepApart(ValueCell& out) {
+    if (out.Kind() > 3)
+        out.MakeIndependent();
+}
+
 } // namespace
 
 void PeekReportVariable(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out) {
-    if (SqlSession* session = BindingSqlSession(reference);
-        session != nullptr && GetSqlBoundColumnValue(*session, reference, type, subtype, out))
-        return;
-    if (reference.IsUnset()) {
-        out.SetEmptyOfType(TypeCharacter, 0);
-        return;
-    }
-    GetVariableValue(reference, type, subtype, out, true);
+    if (!TakeBoundOrUnset(reference, type, subtype, out))
+        GetVariableValue(reference, type, subtype, out, true);
 }
 
 void PeekReportField(VariableReference& reference, DirectValueSlot& way, ValueCell& out) {
-    if (SqlSession* session = BindingSqlSession(reference);
-        session != nullptr && GetSqlBoundColumnValue(*session, reference, TypeAsStored, SubtypeNotGiven, out))
-        return;
-    if (reference.IsUnset()) {
-        out.SetEmptyOfType(TypeCharacter, 0);
-        return;
-    }
-    GetFieldVariableValue(reference, way, out, true);
+    if (!TakeBoundOrUnset(reference, TypeAsStored, SubtypeNotGiven, out))
+        GetFieldVariableValue(reference, way, out, true);
 }
 
 void GetReportField(VariableReference& reference, DirectValueSlot& way, ValueCell& out) {
     PeekReportField(reference, way, out);
-    if (out.Kind() > 3)
-        out.MakeIndependent();
+    KeepApart(out);
 }
 
 void GetReportVariable(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out) {
     PeekReportVariable(reference, type, subtype, out);
-    // A value that shares the storage of its record buffer is copied: the
-    // run keeps values while it sets the variables they came from.
-    if (out.Kind() > 3)
-        out.MakeIndependent();
+    KeepApart(out);
 }
 
 void SetReportVariable(VariableReference& reference, ValueCell& value) {

@@ -164,16 +164,20 @@ void KeyDescriptor::Clear() {
     NoteSegments();
 }
 
-void KeyDescriptor::NoteSegments() {
+bool KeyDescriptor::ReadsFieldsInTurn(bool ownSources) const {
     int32_t offset = 0;
-    bool reads = true;
-    for (int n = 0; n < m_segmentCount && reads; ++n) {
+    for (int n = 0; n < m_segmentCount; ++n) {
         const KeySegment& segment = m_segments[n];
-        reads = segment.calculation == nullptr && segment.source == nullptr && segment.start == 0 &&
-                segment.length > 0 && segment.offset == offset;
+        if (segment.calculation != nullptr || (segment.source != nullptr && !ownSources) ||
+            segment.start != 0 || segment.length <= 0 || segment.offset != offset)
+            return false;
         offset += segment.length;
     }
-    m_readsRowOnly = reads && offset == m_keyLength;
+    return offset == m_keyLength;
+}
+
+void KeyDescriptor::NoteSegments() {
+    m_readsRowOnly = ReadsFieldsInTurn(false);
 }
 
 int KeyDescriptor::AddField(KeySource* source, int16_t fieldNumber, const FieldType& type,

@@ -219,6 +219,8 @@ public:
     // Worked out as the segments are set, for the builds of a row's keys at
     // each read.
     bool ReadsRowOnly() const { return m_readsRowOnly; }
+    // The same, each segment reading its own source where it has one.
+    bool ReadsFieldsInTurn(bool ownSources) const;
     // Same segments: strictly every property, loosely the field, start, fold,
     // direction and types that read back alike.
     bool Matches(const KeyDescriptor& other, bool loose) const;

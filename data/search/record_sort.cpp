@@ -109,16 +109,12 @@ SortContext::SortContext(DataSession* session, const SortFieldList& fields, int1
     m_order = KeyByteOrder(m_key);
     // Fields of one record buffer from their first bytes, one segment after
     // another: the key is built straight from that row.
-    bool fromRow = m_key.SegmentCount() > 0 && m_buffers.size() == static_cast<size_t>(m_key.SegmentCount());
-    int32_t offset = 0;
-    for (int n = 0; n < m_key.SegmentCount() && fromRow; ++n) {
-        const KeySegment& segment = m_key.Segment(n);
-        fromRow = m_buffers[n] != nullptr && m_buffers[n] == m_buffers.front() &&
-                  segment.calculation == nullptr && segment.start == 0 && segment.length > 0 &&
-                  segment.offset == offset;
-        offset += segment.length;
-    }
-    m_keyRow = fromRow && offset == m_keyLength ? m_buffers.front() : nullptr;
+    bool fromRow = m_key.SegmentCount() > 0 &&
+                   m_buffers.size() == static_cast<size_t>(m_key.SegmentCount()) &&
+                   m_key.ReadsFieldsInTurn(true);
+    for (ListObject* buffer : m_buffers)
+        fromRow = fromRow && buffer != nullptr && buffer == m_buffers.front();
+    m_keyRow = fromRow ? m_buffers.front() : nullptr;
 }
 
 void SortContext::BuildKey(uint8_t* key) {
