@@ -262,13 +262,25 @@ bool MethodDebugger::CheckQuietLine(ExecutionContext* context) {
     if (offset == 0)
         return false;
     if (!KnownWithoutBreakpoints(*context) && LooksUpBreakpointAt(context, offset))
-        return CheckLineFully(context, false, 0);
+        return DecideLine(context, false, false, false, 0);
     if (m_settings.Option(DebugOptionNoUserBreak))
         return false;
     int32_t tick = TickCount();
     if (tick == m_lastBreakTick)
         return false;
-    return CheckLineFully(context, true, tick);
+    return DecideLine(context, false, false, true, tick);
+}
+
+bool MethodDebugger::CheckWatchedLine(ExecutionContext* context) {
+    if (context->HeldCachedMethod() == nullptr && context->GetMethodCode() != nullptr &&
+        context->NextLineOffset() >= context->GetMethodCode()->CodeLength())
+        return false;
+    bool watchFired = m_watches.Check(false, context->Address(), m_watchText, m_watchReference);
+    // A condition's calculation may have asked for more than the quiet
+    // tests make.
+    if (watchFired || LineWorkPending())
+        return DecideLine(context, false, watchFired, false, 0);
+    return CheckQuietLine(context);
 }
 
 bool MethodDebugger::LooksUpBreakpointAt(ExecutionContext* context, int32_t offset) {
@@ -296,13 +308,17 @@ bool MethodDebugger::CheckLineFully(ExecutionContext* context, bool tickRead, in
         return false;
     bool targetReached = m_line.stepTarget != 0 && context != nullptr && StepTargetReached(context);
     bool watchFired = false;
-    String255 watchText;
     if (!m_watches.IsEmpty()) {
         ItemAddress scope;
         if (context != nullptr)
             scope = context->Address();
-        watchFired = m_watches.Check(m_line.resuming, scope, watchText, m_watchReference);
+        watchFired = m_watches.Check(m_line.resuming, scope, m_watchText, m_watchReference);
     }
+    return DecideLine(context, targetReached, watchFired, tickRead, tickSeen);
+}
+
+bool MethodDebugger::DecideLine(ExecutionContext* context, bool targetReached, bool watchFired, bool tickRead,
+                                int32_t tickSeen) {
     if (m_line.resuming) {
         if (context != nullptr && (m_line.everyLine || (m_stepOutward && targetReached)))
             WritePositionToTrace(PositionOf(*context));
@@ -367,7 +383,7 @@ bool MethodDebugger::CheckLineFully(ExecutionContext* context, bool tickRead, in
             m_stopPosition = position;
             m_stopContext = context != nullptr ? context->Id() : 0;
             if (reason == TextStopWatch) {
-                m_stopText.Copy(watchText);
+                m_stopText.Copy(m_watchText);
                 DebuggerDisplay().notifyWindows(NotifyWatchStop);
             } else {
                 LoadResourceText(reason, m_stopText);
