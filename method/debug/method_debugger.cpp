@@ -248,6 +248,19 @@ void MethodDebugger::PositionsChanged() {
     DebuggerDisplay().notifyWindows(NotifyDebuggerPositions);
 }
 
+namespace {
+
+// Whether the context is past its method's last line: the method ends there,
+// with no line to stop at, and what the last line changed is seen at the
+// caller's next line.
+bool PastLastLine(const ExecutionContext& context) {
+    const MethodCode* code = context.GetMethodCode();
+    return context.HeldCachedMethod() == nullptr && code != nullptr &&
+           context.NextLineOffset() >= code->CodeLength();
+}
+
+} // namespace
+
 bool MethodDebugger::KnownWithoutBreakpoints(const ExecutionContext& context) const {
     const MethodWithoutBreakpoints& known = m_withoutBreakpoints;
     return known.version == m_breakpoints.Version() && known.library == context.GetLibrary() &&
@@ -255,10 +268,13 @@ bool MethodDebugger::KnownWithoutBreakpoints(const ExecutionContext& context) co
 }
 
 bool MethodDebugger::CheckQuietLine(ExecutionContext* context) {
-    const MethodCode* code = context->GetMethodCode();
-    int32_t offset = context->NextLineOffset();
-    if (context->HeldCachedMethod() == nullptr && code != nullptr && offset >= code->CodeLength())
+    if (PastLastLine(*context))
         return false;
+    return QuietLineTests(context);
+}
+
+bool MethodDebugger::QuietLineTests(ExecutionContext* context) {
+    int32_t offset = context->NextLineOffset();
     if (offset == 0)
         return false;
     if (!KnownWithoutBreakpoints(*context) && LooksUpBreakpointAt(context, offset))
@@ -272,15 +288,14 @@ bool MethodDebugger::CheckQuietLine(ExecutionContext* context) {
 }
 
 bool MethodDebugger::CheckWatchedLine(ExecutionContext* context) {
-    if (context->HeldCachedMethod() == nullptr && context->GetMethodCode() != nullptr &&
-        context->NextLineOffset() >= context->GetMethodCode()->CodeLength())
+    if (PastLastLine(*context))
         return false;
     bool watchFired = m_watches.Check(false, context->Address(), m_watchText, m_watchReference);
     // A condition's calculation may have asked for more than the quiet
     // tests make.
     if (watchFired || LineWorkPending())
         return DecideLine(context, false, watchFired, false, 0);
-    return CheckQuietLine(context);
+    return QuietLineTests(context);
 }
 
 bool MethodDebugger::LooksUpBreakpointAt(ExecutionContext* context, int32_t offset) {
@@ -301,10 +316,7 @@ bool MethodDebugger::LooksUpBreakpointAt(ExecutionContext* context, int32_t offs
 
 bool MethodDebugger::CheckLineFully(ExecutionContext* context, bool tickRead, int32_t tickSeen) {
     m_line.justResumed = false;
-    // Past the last line the method ends: there is no line to stop at, and
-    // what the last line changed is seen at the caller's next line.
-    if (context != nullptr && context->HeldCachedMethod() == nullptr && context->GetMethodCode() != nullptr &&
-        context->NextLineOffset() >= context->GetMethodCode()->CodeLength())
+    if (context != nullptr && PastLastLine(*context))
         return false;
     bool targetReached = m_line.stepTarget != 0 && context != nullptr && StepTargetReached(context);
     bool watchFired = false;
