@@ -267,14 +267,7 @@ bool MethodDebugger::KnownWithoutBreakpoints(const ExecutionContext& context) co
            known.classItem == context.ClassItem() && known.methodNumber == context.MethodNumber();
 }
 
-bool MethodDebugger::CheckQuietLine(ExecutionContext* context) {
-    if (PastLastLine(*context))
-        return false;
-    return QuietLineTests(context);
-}
-
-bool MethodDebugger::QuietLineTests(ExecutionContext* context) {
-    int32_t offset = context->NextLineOffset();
+inline bool MethodDebugger::QuietLineTests(ExecutionContext* context, int32_t offset) {
     if (offset == 0)
         return false;
     if (!KnownWithoutBreakpoints(*context) && LooksUpBreakpointAt(context, offset))
@@ -287,6 +280,14 @@ bool MethodDebugger::QuietLineTests(ExecutionContext* context) {
     return DecideLine(context, false, false, true, tick);
 }
 
+bool MethodDebugger::CheckQuietLine(ExecutionContext* context) {
+    const MethodCode* code = context->GetMethodCode();
+    int32_t offset = context->NextLineOffset();
+    if (context->HeldCachedMethod() == nullptr && code != nullptr && offset >= code->CodeLength())
+        return false;
+    return QuietLineTests(context, offset);
+}
+
 bool MethodDebugger::CheckWatchedLine(ExecutionContext* context) {
     if (PastLastLine(*context))
         return false;
@@ -295,7 +296,7 @@ bool MethodDebugger::CheckWatchedLine(ExecutionContext* context) {
     // tests make.
     if (watchFired || LineWorkPending())
         return DecideLine(context, false, watchFired, false, 0);
-    return QuietLineTests(context);
+    return QuietLineTests(context, context->NextLineOffset());
 }
 
 bool MethodDebugger::LooksUpBreakpointAt(ExecutionContext* context, int32_t offset) {

@@ -235,9 +235,9 @@ private:
     // stop only at a breakpoint or on a user break, and a line that meets
     // neither leaves everything as it stands.
     bool CheckQuietLine(ExecutionContext* context);
-    // The quiet check's tests once the line is known to be one of the
-    // method's (PastLastLine false).
-    bool QuietLineTests(ExecutionContext* context);
+    // The quiet check's tests of the line at the offset, once it is known
+    // to be one of the method's.
+    bool QuietLineTests(ExecutionContext* context, int32_t offset);
     // Whether the context's method is the one remembered with no
     // breakpoint, at the table's version as it stands.
     bool KnownWithoutBreakpoints(const ExecutionContext& context) const;
