@@ -248,10 +248,36 @@ void MethodDebugger::PositionsChanged() {
     DebuggerDisplay().notifyWindows(NotifyDebuggerPositions);
 }
 
+namespace {
+
+// Whether the context is past its method's last line: the method ends there,
+// with no line to stop at, and what the last line changed is seen at the
+// caller's next line.
+bool PastLastLine(const ExecutionContext& context) {
+    const MethodCode* code = context.GetMethodCode();
+    return context.HeldCachedMethod() == nullptr && code != nullptr &&
+           context.NextLineOffset() >= code->CodeLength();
+}
+
+} // namespace
+
 bool MethodDebugger::KnownWithoutBreakpoints(const ExecutionContext& context) const {
     const MethodWithoutBreakpoints& known = m_withoutBreakpoints;
     return known.version == m_breakpoints.Version() && known.library == context.GetLibrary() &&
            known.classItem == context.ClassItem() && known.methodNumber == context.MethodNumber();
+}
+
+inline bool MethodDebugger::QuietLineTests(ExecutionContext* context, int32_t offset) {
+    if (offset == 0)
+        return false;
+    if (!KnownWithoutBreakpoints(*context) && LooksUpBreakpointAt(context, offset))
+        return DecideLine(context, false, false, false, 0);
+    if (m_settings.Option(DebugOptionNoUserBreak))
+        return false;
+    int32_t tick = TickCount();
+    if (tick == m_lastBreakTick)
+        return false;
+    return DecideLine(context, false, false, true, tick);
 }
 
 bool MethodDebugger::CheckQuietLine(ExecutionContext* context) {
@@ -259,16 +285,18 @@ bool MethodDebugger::CheckQuietLine(ExecutionContext* context) {
     int32_t offset = context->NextLineOffset();
     if (context->HeldCachedMethod() == nullptr && code != nullptr && offset >= code->CodeLength())
         return false;
-    if (offset == 0)
+    return QuietLineTests(context, offset);
+}
+
+bool MethodDebugger::CheckWatchedLine(ExecutionContext* context) {
+    if (PastLastLine(*context))
         return false;
-    if (!KnownWithoutBreakpoints(*context) && LooksUpBreakpointAt(context, offset))
-        return CheckLineFully(context, false, 0);
-    if (m_settings.Option(DebugOptionNoUserBreak))
-        return false;
-    int32_t tick = TickCount();
-    if (tick == m_lastBreakTick)
-        return false;
-    return CheckLineFully(context, true, tick);
+    bool watchFired = m_watches.Check(false, context->Address(), m_watchText, m_watchReference);
+    // A condition's calculation may have asked for more than the quiet
+    // tests make.
+    if (watchFired || LineWorkPending())
+        return DecideLine(context, false, watchFired, false, 0);
+    return QuietLineTests(context, context->NextLineOffset());
 }
 
 bool MethodDebugger::LooksUpBreakpointAt(ExecutionContext* context, int32_t offset) {
@@ -289,20 +317,21 @@ bool MethodDebugger::LooksUpBreakpointAt(ExecutionContext* context, int32_t offs
 
 bool MethodDebugger::CheckLineFully(ExecutionContext* context, bool tickRead, int32_t tickSeen) {
     m_line.justResumed = false;
-    // Past the last line the method ends: there is no line to stop at, and
-    // what the last line changed is seen at the caller's next line.
-    if (context != nullptr && context->HeldCachedMethod() == nullptr && context->GetMethodCode() != nullptr &&
-        context->NextLineOffset() >= context->GetMethodCode()->CodeLength())
+    if (context != nullptr && PastLastLine(*context))
         return false;
     bool targetReached = m_line.stepTarget != 0 && context != nullptr && StepTargetReached(context);
     bool watchFired = false;
-    String255 watchText;
     if (!m_watches.IsEmpty()) {
         ItemAddress scope;
         if (context != nullptr)
             scope = context->Address();
-        watchFired = m_watches.Check(m_line.resuming, scope, watchText, m_watchReference);
+        watchFired = m_watches.Check(m_line.resuming, scope, m_watchText, m_watchReference);
     }
+    return DecideLine(context, targetReached, watchFired, tickRead, tickSeen);
+}
+
+bool MethodDebugger::DecideLine(ExecutionContext* context, bool targetReached, bool watchFired, bool tickRead,
+                                int32_t tickSeen) {
     if (m_line.resuming) {
         if (context != nullptr && (m_line.everyLine || (m_stepOutward && targetReached)))
             WritePositionToTrace(PositionOf(*context));
@@ -367,7 +396,7 @@ bool MethodDebugger::CheckLineFully(ExecutionContext* context, bool tickRead, in
             m_stopPosition = position;
             m_stopContext = context != nullptr ? context->Id() : 0;
             if (reason == TextStopWatch) {
-                m_stopText.Copy(watchText);
+                m_stopText.Copy(m_watchText);
                 DebuggerDisplay().notifyWindows(NotifyWatchStop);
             } else {
                 LoadResourceText(reason, m_stopText);

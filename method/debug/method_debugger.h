@@ -163,8 +163,10 @@ public:
     bool CheckLine(ExecutionContext* context) {
         if (!m_active)
             return false;
-        if (context == nullptr || LineWorkPending() || !m_watches.IsEmpty())
+        if (context == nullptr || LineWorkPending())
             return CheckLineFully(context, false, 0);
+        if (!m_watches.IsEmpty())
+            return CheckWatchedLine(context);
         return CheckQuietLine(context);
     }
 
@@ -233,6 +235,9 @@ private:
     // stop only at a breakpoint or on a user break, and a line that meets
     // neither leaves everything as it stands.
     bool CheckQuietLine(ExecutionContext* context);
+    // The quiet check's tests of the line at the offset, once it is known
+    // to be one of the method's.
+    bool QuietLineTests(ExecutionContext* context, int32_t offset);
     // Whether the context's method is the one remembered with no
     // breakpoint, at the table's version as it stands.
     bool KnownWithoutBreakpoints(const ExecutionContext& context) const;
@@ -240,9 +245,17 @@ private:
     // method; a method with none is remembered with the table's version.
     // Apart from the quiet check, which keeps its own registers few.
     [[gnu::noinline]] bool LooksUpBreakpointAt(ExecutionContext* context, int32_t offset);
+    // The line check with no line states set and watches: the watches are
+    // checked, and a line where none fired and nothing more was asked for
+    // goes on as a quiet one.
+    [[gnu::noinline]] bool CheckWatchedLine(ExecutionContext* context);
     // The whole line check; tickSeen is this line's tick when the clock was
     // read for it already (tickRead).
     bool CheckLineFully(ExecutionContext* context, bool tickRead, int32_t tickSeen);
+    // The line check once the step target and the watches are known: the
+    // resume, the stop reason, the stop itself and the line states' reset.
+    [[gnu::noinline]] bool DecideLine(ExecutionContext* context, bool targetReached, bool watchFired,
+                                      bool tickRead, int32_t tickSeen);
     void WriteTrace(const CountedString& text);
     void WritePositionToTrace(const DebugPosition& position);
     void ToggleBreakpoint(uint8_t kind);
@@ -297,6 +310,8 @@ private:
     LiveObjectId m_errorContext = 0;
     String255 m_errorText;
     String255 m_stopText;
+    // The text of the watch that fired in the line check under way.
+    String255 m_watchText;
     uint32_t m_changeCounter = 0;
     LiveObjectId m_editorWindow = 0;
     bool m_busy = false;

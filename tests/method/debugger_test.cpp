@@ -225,6 +225,10 @@ TEST_F(DebuggerTest, EachWayALineCanStopStopsItAmongLinesWithNothingToDo) {
         int32_t peeks;
         int32_t breakpointAtPeek = 0;
     };
+    // A min and max watch on N reads it before every line and never stops.
+    auto watchN = [this] {
+        Debugger().WatchOperation(WatchMinMaxOn, test_support::ClassVariableReference(m_library, m_class, 1));
+    };
     const Case cases[] = {
         {"nothing set, a new tick each line: a peek each line", [] {}, true, 0, "none", "", 10},
         {"nothing set, the clock still: no peek", [] {}, false, 0, "none", "", 0},
@@ -248,6 +252,24 @@ TEST_F(DebuggerTest, EachWayALineCanStopStopsItAmongLinesWithNothingToDo) {
              Debugger().WatchOperation(WatchMinMaxOn, test_support::ClassVariableReference(m_library, m_class, 1));
          },
          true, 0, "1:6", "Stopped at the line", 2, 2},
+        {"a watch that never stops, a new tick each line: a peek each line", watchN, true, 0, "none", "", 10},
+        {"a watch that never stops, the clock still: no peek", watchN, false, 0, "none", "", 0},
+        {"a watch that never stops and a stop asked for the next line",
+         [watchN] {
+             watchN();
+             Debugger().ExecuteMenu(DebugMenuStopNext);
+             Debugger().RequestStopIfOptionSet();
+             Debugger().ExecuteMenu(DebugMenuStopNext);
+         },
+         false, 0, "1:1", "Stopped at the next line", 0},
+        {"a watch that never stops and a breakpoint on the last line",
+         [this, watchN] {
+             watchN();
+             Toggle(DebugCommandTogglePermanent, 1, 6);
+         },
+         false, 0, "1:6", "Stopped at the line", 0},
+        {"a watch that never stops and a user break at the third new tick", watchN, true, 3, "1:3",
+         "Stopped by the break button", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
