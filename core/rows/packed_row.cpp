@@ -802,7 +802,6 @@ void ListObject::UnpackColumn(int16_t column, ColumnDefinition& definition, Valu
 
 void ListObject::DecodeEntry(int16_t column, ColumnDefinition& definition, ValueCell& cell, uint8_t lead,
                              const uint8_t* bytes, int32_t length) {
-    ValueContainerOperations& containers = ValueContainers();
     int16_t fieldType = PackedEntryFieldType(lead);
     int32_t valueType = FieldTypeToValueType(fieldType);
     uint8_t subtype = ReadBackSubtype(valueType, definition.valueType, definition.subtype);
@@ -897,6 +896,7 @@ void ListObject::DecodeEntry(int16_t column, ColumnDefinition& definition, Value
         break;
     case FieldTypeList:
     case FieldTypeDefinition: {
+        ValueContainerOperations& containers = ValueContainers();
         ContainerOperations& container =
             fieldType == FieldTypeList ? containers.lists : containers.definitions;
         int16_t error = 0;
@@ -912,7 +912,7 @@ void ListObject::DecodeEntry(int16_t column, ColumnDefinition& definition, Value
     }
     case FieldTypeObject: {
         int16_t error = 0;
-        void* built = containers.objects.buildFromTokens(bytes, length, &error);
+        void* built = ValueContainers().objects.buildFromTokens(bytes, length, &error);
         if (PartAbsent(built, error))
             break;
         cell.SetObject(BuiltOrFatal(*this, built, error), true);

@@ -48,8 +48,9 @@ constexpr double ExactFixedDigitsLimit = 1e15;
 // The fixed form of whole / 10^decimals (whole an integer below
 // ExactFixedDigitsLimit): its digits, a point before the last decimals of
 // them, at least one digit before the point, and the sign of whole (also
-// of a negative zero), zero-terminated.
-void WriteFixedDigits(double whole, int16_t decimals, char* text) {
+// of a negative zero), zero-terminated; the count of characters written
+// before the zero.
+int32_t WriteFixedDigits(double whole, int16_t decimals, char* text) {
     auto n = static_cast<uint64_t>(std::fabs(whole));
     char digits[40];
     int count = 0;
@@ -68,6 +69,7 @@ void WriteFixedDigits(double whole, int16_t decimals, char* text) {
             *at++ = '.';
     }
     *at = 0;
+    return static_cast<int32_t>(at - text);
 }
 
 // Replaces the first '.' by the decimal separator in a zero-terminated text.
@@ -192,7 +194,13 @@ void NumberToText(double value, int16_t decimals, CountedString& out, int16_t di
         // for the scaling back to stay within a fifth of the last place,
         // else to_chars, which with a precision prints as printf does.
         if (std::fabs(whole) < ExactFixedDigitsLimit) {
-            WriteFixedDigits(whole, decimals, text);
+            int32_t length = WriteFixedDigits(whole, decimals, text);
+            // The digits hold no zero byte: with the point kept as it is,
+            // their length is the one the zero-terminated text would give.
+            if (g_decimalSeparator == '.') {
+                out.SetBytes(text, length);
+                return;
+            }
         } else {
             std::to_chars_result printed =
                 std::to_chars(text, text + sizeof text - 1, rounded, std::chars_format::fixed, decimals);

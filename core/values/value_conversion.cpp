@@ -555,7 +555,6 @@ void ValueCell::FormatText(CountedString& out, bool blankZero) {
         return;
     }
     out.SetLength(0);
-    int16_t digits = ValueDefaults().significantDigits;
     switch (m_type) {
     case TypeCharacter: {
         const uint8_t* bytes = nullptr;
@@ -584,7 +583,7 @@ void ValueCell::FormatText(CountedString& out, bool blankZero) {
         double value = InlineOf<double>(*this);
         if (value == 0 && blankZero)
             return;
-        NumberToText(value, m_subtype & SubtypeDecimalsMask, out, digits);
+        NumberToText(value, m_subtype & SubtypeDecimalsMask, out, ValueDefaults().significantDigits);
         return;
     }
     case TypeInteger: {
@@ -592,7 +591,7 @@ void ValueCell::FormatText(CountedString& out, bool blankZero) {
         if (value == 0 && blankZero)
             return;
         if ((m_subtype & SubtypeDecimalsMask) != 0)
-            NumberToText(value, m_subtype & SubtypeDecimalsMask, out, digits);
+            NumberToText(value, m_subtype & SubtypeDecimalsMask, out, ValueDefaults().significantDigits);
         else
             IntegerToText(value, out);
         return;
