@@ -295,11 +295,17 @@ void DefinitionReader::GetFieldType(DefinitionFieldType& out) const {
         out.indexed = true;
         return;
     }
-    int16_t index = m_definition->FindIndexByNumber(m_line);
-    if (index != 0) {
-        uint8_t kind = 0;
-        out.indexed = true;
-        out.keyLength = m_definition->IndexInfo(index, kind).length;
+    // The first index whose first segment is the field gives its key
+    // length: each index's segments are read once, the one found not again
+    // (an index without segments answers an empty first segment, field 0,
+    // and the current field is never 0 here).
+    for (int16_t n = 1; n <= m_definition->IndexCount(); ++n) {
+        IndexSegment first = m_definition->IndexSegmentInfo(n, 1);
+        if (first.field == m_line) {
+            out.indexed = true;
+            out.keyLength = first.length;
+            return;
+        }
     }
 }
 

@@ -150,16 +150,13 @@ int16_t CopySettings(OldLibraryReader& reader, LibraryFile& library, bool marked
             value.SetInteger(zero == flag.whenZero ? 1 : 0);
             edit.SetSetting(flag.setting, value);
         }
-        String255 name;
-        for (int16_t n = 0; n < OldHeaderNameCount; ++n) {
-            reader.GetAccessName(n, name);
-            edit.SetAccessName(n, name);
-        }
-        for (int16_t n = 1; n <= OldHeaderWordCount; ++n) {
-            int16_t word = 0;
-            reader.GetSettingsWord(n, word);
-            edit.SetSettingsWord(n, word);
-        }
+        String255 names[OldHeaderNameCount];
+        int16_t words[OldHeaderWordCount];
+        reader.GetHeaderNamesAndWords(names, words);
+        for (int16_t n = 0; n < OldHeaderNameCount; ++n)
+            edit.SetAccessName(n, names[n]);
+        for (int16_t n = 1; n <= OldHeaderWordCount; ++n)
+            edit.SetSettingsWord(n, words[n - 1]);
     }
     return edit.Save();
 }

@@ -534,23 +534,56 @@ void OldLibraryReader::MarkSettingsChanged() {
     m_mark = true;
 }
 
+namespace {
+
+// Access name n (0 to 8) of a header record read with its characters
+// converted.
+void HeaderAccessName(const MemoryBlock& header, int16_t n, CountedString& out) {
+    const uint8_t* name = header.Data() + OldHeaderNamesOffset + OldHeaderNameSize * n;
+    out.SetBytes(name + 1, std::min<int>(name[0], OldHeaderNameSize - 1));
+}
+
+// Settings word n (1 to 8) of a header record read as stored.
+int16_t HeaderSettingsWord(const MemoryBlock& header, int16_t n) {
+    return static_cast<int16_t>(ReadOld16(header.Data() + OldHeaderWordsOffset + 2 * n, false));
+}
+
+} // namespace
+
+bool OldLibraryReader::ReadHeaderRecord(MemoryBlock& header, bool noCharacterConversion) {
+    return ReadRecord(OldHeaderRecord, header, false, noCharacterConversion) == 0 &&
+           header.Length() >= OldHeaderLength;
+}
+
 void OldLibraryReader::GetAccessName(int16_t n, CountedString& out) {
     out.SetLength(0);
     MemoryBlock header;
-    if (n < 0 || n >= OldHeaderNameCount || ReadRecord(OldHeaderRecord, header, false, false) != 0 ||
-        header.Length() < OldHeaderLength)
+    if (n < 0 || n >= OldHeaderNameCount || !ReadHeaderRecord(header, false))
         return;
-    const uint8_t* name = header.Data() + OldHeaderNamesOffset + OldHeaderNameSize * n;
-    out.SetBytes(name + 1, std::min<int>(name[0], OldHeaderNameSize - 1));
+    HeaderAccessName(header, n, out);
 }
 
 void OldLibraryReader::GetSettingsWord(int16_t n, int16_t& out) {
     out = 0;
     MemoryBlock header;
-    if (n < 1 || n > OldHeaderWordCount || ReadRecord(OldHeaderRecord, header, false, true) != 0 ||
-        header.Length() < OldHeaderLength)
+    if (n < 1 || n > OldHeaderWordCount || !ReadHeaderRecord(header, true))
         return;
-    out = static_cast<int16_t>(ReadOld16(header.Data() + OldHeaderWordsOffset + 2 * n, false));
+    out = HeaderSettingsWord(header, n);
+}
+
+void OldLibraryReader::GetHeaderNamesAndWords(String255 (&names)[OldHeaderNameCount],
+                                              int16_t (&words)[OldHeaderWordCount]) {
+    MemoryBlock named;
+    bool read = ReadHeaderRecord(named, false);
+    for (int16_t n = 0; n < OldHeaderNameCount; ++n) {
+        names[n].SetLength(0);
+        if (read)
+            HeaderAccessName(named, n, names[n]);
+    }
+    MemoryBlock stored;
+    read = ReadHeaderRecord(stored, true);
+    for (int16_t n = 1; n <= OldHeaderWordCount; ++n)
+        words[n - 1] = read ? HeaderSettingsWord(stored, n) : 0;
 }
 
 bool OldLibraryReader::FindItem(const CountedString& name, int32_t& item, int32_t& type, bool, bool) {

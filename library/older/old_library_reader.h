@@ -68,6 +68,10 @@ public:
     void SetSetting(int16_t, ValueCell&, bool) override {}
     void GetAccessName(int16_t n, CountedString& out) override;
     void GetSettingsWord(int16_t n, int16_t& out) override;
+    // What GetAccessName gives for every name (names[n], n from 0) and
+    // GetSettingsWord for every word (words[n - 1], n from 1), the header
+    // record read once for the names and once for the words.
+    void GetHeaderNamesAndWords(String255 (&names)[OldHeaderNameCount], int16_t (&words)[OldHeaderWordCount]);
     void SetAccessName(int16_t, const CountedString&) override {}
     void SetSettingsWord(int16_t, int16_t) override {}
     int16_t CheckClassIndex(int32_t& freeBlocks) override {
@@ -121,6 +125,10 @@ public:
     static constexpr int CacheSize = 80;
 
 private:
+    // The header record read (with or without its characters converted);
+    // false when it cannot be read or is too short to hold the header.
+    bool ReadHeaderRecord(MemoryBlock& header, bool noCharacterConversion);
+
     struct CacheEntry {
         int32_t record = 0;
         std::unique_ptr<MemoryBlock> block;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 #include "core/rows/record_definition.h"
 #include "core/values/value_types.h"
@@ -172,6 +173,51 @@ TEST_F(DefinitionReaderTest, FieldTypesAndTheirIndexEntries) {
             EXPECT_EQ(a, first);
             EXPECT_EQ(b, second);
         }
+}
+
+// The key length a field tells is that of the first index whose first part
+// is the field: a later part of an index, or an index without parts, gives
+// none.
+TEST_F(DefinitionReaderTest, AFieldsKeyLengthIsThatOfTheFirstIndexItLeads) {
+    DefinitionReader reader;
+    reader.Open(m_library, m_item, nullptr);
+    for (int16_t n = 1; n <= 4; ++n)
+        AddField(reader, n, ("Field" + std::to_string(n)).c_str(), Type(TypeCharacter, 0, 20));
+    // 1: Field2 (8) then Field1 (4); 2: no parts; 3: Field1 (7);
+    // 4: Field1 (9) again; 5: Field4 as its second part only.
+    reader.SelectIndex(1);
+    reader.SetIndexParts(1, 2, 8, 0, false);
+    reader.SetIndexParts(2, 1, 4, 0, false);
+    reader.SelectIndex(3);
+    reader.SetIndexParts(1, 1, 7, 0, false);
+    reader.SelectIndex(4);
+    reader.SetIndexParts(1, 1, 9, 0, false);
+    reader.SelectIndex(5);
+    reader.SetIndexParts(1, 2, 3, 0, false);
+    reader.SetIndexParts(2, 4, 5, 0, false);
+    ASSERT_EQ(reader.IndexCount(), 5);
+    struct Case {
+        int16_t field;
+        bool indexed;
+        int16_t keyLength;
+        int16_t index;
+    };
+    const Case cases[] = {
+        {1, true, 7, 3},
+        {2, true, 8, 1},
+        {3, false, 0, 0},
+        {4, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        reader.SelectField(c.field);
+        DefinitionFieldType type;
+        reader.GetFieldType(type);
+        EXPECT_EQ(type.valueType, TypeCharacter);
+        EXPECT_EQ(type.indexed, c.indexed);
+        EXPECT_EQ(type.keyLength, c.keyLength);
+        EXPECT_EQ(reader.IndexOfField(c.field), c.index);
+    }
 }
 
 TEST_F(DefinitionReaderTest, ConnectionsAreLimitedToTwelveAndNameTheClasses) {

@@ -227,6 +227,46 @@ TEST_F(OldLibraryReaderTest, ClassesReadAlikeInEitherOrderAndLayout) {
         }
 }
 
+// The header's names and words read together are those read one by one, in
+// either order; a reader that cannot read its header (closed) gives empty
+// names and words of 0, whatever the arrays held.
+TEST_F(OldLibraryReaderTest, TheHeadersNamesAndWordsReadTogetherAreThoseReadOneByOne) {
+    struct Case {
+        bool otherOrder;
+        bool closed;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(c.otherOrder * 2 + c.closed);
+        OldLibraryWriter writer = ThreeClasses();
+        writer.otherOrder = c.otherOrder;
+        writer.version = c.otherOrder ? 5 : 4;
+        writer.names[3] = "Cafe";
+        writer.words[7] = 0x8001;
+        ASSERT_EQ(Open(writer.Build()), 0);
+        if (c.closed)
+            m_reader.Close();
+        String255 names[OldHeaderNameCount];
+        int16_t words[OldHeaderWordCount];
+        for (String255& name : names)
+            name = String255("left");
+        std::fill(std::begin(words), std::end(words), int16_t{-1});
+        m_reader.GetHeaderNamesAndWords(names, words);
+        for (int16_t n = 0; n < OldHeaderNameCount; ++n) {
+            String255 one;
+            m_reader.GetAccessName(n, one);
+            EXPECT_EQ(Text(names[n]), Text(one)) << n;
+            EXPECT_EQ(Text(one), c.closed ? "" : writer.names[n]) << n;
+        }
+        for (int16_t n = 1; n <= OldHeaderWordCount; ++n) {
+            int16_t one = -1;
+            m_reader.GetSettingsWord(n, one);
+            EXPECT_EQ(words[n - 1], one) << n;
+            EXPECT_EQ(one, c.closed ? 0 : static_cast<int16_t>(writer.words[n - 1])) << n;
+        }
+        m_reader.Close();
+    }
+}
+
 TEST_F(OldLibraryReaderTest, RecordSizesAtTheBlockEdge) {
     for (int32_t total : {508, 509, 1016, 1017}) {
         OldLibraryWriter writer;
