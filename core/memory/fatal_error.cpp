@@ -1,6 +1,7 @@
 #include "core/memory/fatal_error.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "core/host/action_queue.h"
 #include "core/host/debugger_services.h"
@@ -32,6 +33,15 @@ void ReportFatalError(int32_t code, const CountedString* insert) {
 void FatalError(int32_t code, const CountedString* insert) {
     // The run of the running queue is abandoned.
     SetQueueEntry(QueueEntryRedirect, nullptr);
+    // A fatal error met while the unwind of an earlier one runs (in a
+    // destructor ending what the abandoned work left open) is not thrown:
+    // a second exception there would end the program at once. The work is
+    // abandoned already and the first error told, so this one only goes to
+    // standard error and FatalError returns; its caller stops at once.
+    if (g_recoveryArmed && std::uncaught_exceptions() > 0) {
+        WriteFatalErrorToStandardError(code, insert);
+        return;
+    }
     // A fatal error while the program's services are asked (one that nobody
     // installed, an error inside the box) asks nothing more and shows no box,
     // so that a broken service cannot bring FatalError back for ever; it goes

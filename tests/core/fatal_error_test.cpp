@@ -94,6 +94,42 @@ TEST_F(FatalErrorTest, SecondErrorWhileReportingShowsNothingMore) {
     EXPECT_FALSE(IsReportingFatalError());
 }
 
+// A destructor that meets a fatal error of its own while the unwind of an
+// earlier one runs through it: the second is not thrown (a throw there ends
+// the program, also from a destructor that may throw, as this one), nothing
+// more is shown, and the unwind reaches the recovery point with the first.
+TEST_F(FatalErrorTest, AnErrorInADestructorDuringTheUnwindOfAnotherReturnsToIt) {
+    struct EndsBadly {
+        bool& returned;
+        ~EndsBadly() noexcept(false) {
+            FatalError(4321, nullptr);
+            returned = true;
+        }
+    };
+    bool returned = false;
+    bool ranOn = false;
+    RecoveryPoint recovery;
+    int result = recovery.Run([&] {
+        EndsBadly ending{returned};
+        FatalError(1234, nullptr);
+        ranOn = true;
+    });
+    EXPECT_EQ(result, -1);
+    EXPECT_FALSE(ranOn);
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(shown, std::vector<int32_t>{1234});
+    EXPECT_FALSE(IsReportingFatalError());
+    int code;
+    EXPECT_FALSE(platform::TakeQuitMessage(code));
+
+    // Outside an unwind the same destructor's error unwinds as any other.
+    returned = false;
+    shown.clear();
+    EXPECT_EQ(recovery.Run([&] { EndsBadly{returned}; }), -1);
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(shown, std::vector<int32_t>{4321});
+}
+
 // The abandoned work's queue run and the debugger's text capture end first,
 // also when nothing is shown.
 TEST_F(FatalErrorTest, EndsTheQueueRunAndTheTextCapture) {
