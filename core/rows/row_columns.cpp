@@ -405,7 +405,7 @@ bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
             if (!taken)
                 return false;
             markChanged(definition);
-            m_columnState.cells[column].Assign(value);
+            m_columnState.cells[column].AssignFigure(figure);
             return true;
         }
         value.ConvertTo(type, definition.subtype);

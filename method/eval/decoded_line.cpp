@@ -82,9 +82,7 @@ namespace {
                        : rule.StoreNumber(next.number, next.subtype, next)))
         return false;
     buffer.MarkPlainColumnChanged(reference.m_field);
-    ValueCell stored;
-    next.Write(stored);
-    cell.Assign(stored);
+    cell.AssignFigure(next);
     if (VariableChangeNotification())
         NotifyVariableChanged(reference);
     return true;
