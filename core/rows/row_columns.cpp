@@ -383,7 +383,26 @@ bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
     ColumnDefinition* loaded = LoadedFigureColumn(column);
     if (loaded == nullptr)
         return false;
-    ColumnDefinition& definition = *loaded;
+    // An empty text that holds no cached form (the result of a function
+    // that set none), stored into a compact cell that holds nothing to free,
+    // is stored here, with no call to make; the rest of it apart.
+    ValueCell& cell = m_columnState.cells[column];
+    CellFigure figure;
+    if (value.Type() == TypeCharacter && !cell.IsFull() && cell.Kind() < KindBlock &&
+        EmptyTextFigure(value, loaded->valueType, loaded->subtype, figure)) {
+        bool taken = StorePlainFigure(loaded->valueType, loaded->subtype, figure);
+        figure.Write(value);
+        if (!taken)
+            return false;
+        m_status.changed = 1;
+        loaded->state |= ColumnChanged | ColumnNeedsPacking;
+        cell.AssignFigure(figure);
+        return true;
+    }
+    return SetLoadedFigureColumn(column, *loaded, value);
+}
+
+bool ListObject::SetLoadedFigureColumn(int16_t column, ColumnDefinition& definition, ValueCell& value) {
     // MarkPlainColumnChanged, on the definition at hand.
     auto markChanged = [this](ColumnDefinition& changed) {
         m_status.changed = 1;
