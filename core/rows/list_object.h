@@ -583,6 +583,9 @@ private:
     // nothing of MakeCellUsable (the row is loaded, the column neither
     // calculated nor waiting for a reload); null for any other column.
     inline ColumnDefinition* LoadedFigureColumn(int16_t column);
+    // SetPlainColumnValue into the column LoadedFigureColumn found, apart
+    // from its shortest way so that this way needs no frame.
+    [[gnu::noinline]] bool SetLoadedFigureColumn(int16_t column, ColumnDefinition& definition, ValueCell& value);
     void MarkAllForReload();
     // Makes the own block hold at least capacity bytes; null when memory
     // runs out.

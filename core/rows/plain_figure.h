@@ -53,6 +53,16 @@ public:
     // The number (of the subtype) as the column stores it; false, out
     // unchanged, when the column is not of numbers.
     bool StoreNumber(double number, uint8_t subtype, CellFigure& out) const {
+        if (StoreNumberAsIs(number, subtype, out))
+            return true;
+        if (!m_numbers)
+            return false;
+        StoreFigure(RoundNumber(number * m_scale) / m_scale, m_subtype, out);
+        return true;
+    }
+    // StoreNumber of a number that the column stores with no rounding; false,
+    // out unchanged, when the column is not of numbers or rounds the number.
+    bool StoreNumberAsIs(double number, uint8_t subtype, CellFigure& out) const {
         if (!m_numbers)
             return false;
         if (m_places != SubtypeFloating) {
@@ -61,18 +71,13 @@ public:
             // the next whole number there, and the scale is taken out again
             // exactly. It is given as the integer's double, which makes -0
             // the 0 that the rounding makes of it.
-            double scaled = number * m_scale;
-            if (std::fabs(scaled) < WholeRoundingBound &&
-                static_cast<double>(static_cast<int64_t>(number)) == number)
-                number = static_cast<double>(static_cast<int64_t>(number));
-            else
-                number = RoundNumber(scaled) / m_scale;
+            if (!(std::fabs(number * m_scale) < WholeRoundingBound &&
+                  static_cast<double>(static_cast<int64_t>(number)) == number))
+                return false;
+            number = static_cast<double>(static_cast<int64_t>(number));
             subtype = m_subtype;
         }
-        out.integer = false;
-        out.whole = 0;
-        out.number = number;
-        out.subtype = subtype;
+        StoreFigure(number, subtype, out);
         return true;
     }
 
@@ -81,6 +86,13 @@ public:
     bool CutsIntegers() const { return m_integers && (m_subtype & SubtypeStoredSmall) != 0; }
 
 private:
+    static void StoreFigure(double number, uint8_t subtype, CellFigure& out) {
+        out.integer = false;
+        out.whole = 0;
+        out.number = number;
+        out.subtype = subtype;
+    }
+
     bool m_numbers = false;
     bool m_integers = false;
     uint8_t m_subtype = 0;

@@ -79,14 +79,25 @@ bool HoldsData(const ValueCell& value) {
     return value.Kind() >= KindInline;
 }
 
+// The scales of every count of places a subtype holds: those to 22 are
+// exact, the rest are what pow gives, worked out once.
+struct DecimalPowers {
+    double powers[SubtypeDecimalsMask + 1];
+    DecimalPowers() {
+        for (int places = 0; places <= SubtypeDecimalsMask; ++places)
+            powers[places] = places <= 22 ? ExactPowers[places] : std::pow(10.0, places);
+    }
+    static constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+};
+const DecimalPowers Scales;
+
 } // namespace
 
 double DecimalScale(int places) {
-    static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (places >= 0 && places < static_cast<int>(sizeof Powers / sizeof Powers[0]))
-        return Powers[places];
+    if (places >= 0 && places <= SubtypeDecimalsMask)
+        return Scales.powers[places];
     return std::pow(10.0, places);
 }
 
@@ -356,6 +367,16 @@ namespace {
     return true;
 }
 
+// AssignFigure of the figure of these parts into a cell that is full or
+// holds storage to free, apart from the store that calls it so that the
+// store needs no frame. True.
+[[gnu::noinline]] bool AssignFigureApart(ValueCell& cell, bool integer, int32_t whole, double number,
+                                         uint8_t subtype) {
+    CellFigure figure{integer, whole, number, subtype};
+    cell.AssignFigure(figure);
+    return true;
+}
+
 } // namespace
 
 bool ListObject::PreparePlainFigure(int32_t type, uint8_t subtype, ValueCell& value) {
@@ -383,7 +404,29 @@ bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
     ColumnDefinition* loaded = LoadedFigureColumn(column);
     if (loaded == nullptr)
         return false;
-    ColumnDefinition& definition = *loaded;
+    // An empty text that holds no cached form (the result of a function
+    // that set none) is stored here; a cell that is full or holds storage to
+    // free takes it apart, and every other value goes on to
+    // SetLoadedFigureColumn, so that this way needs no frame.
+    ValueCell& cell = m_columnState.cells[column];
+    CellFigure figure;
+    if (value.Type() == TypeCharacter &&
+        EmptyTextFigure(value, loaded->valueType, loaded->subtype, figure)) {
+        bool taken = StorePlainFigure(loaded->valueType, loaded->subtype, figure);
+        figure.Write(value);
+        if (!taken)
+            return false;
+        m_status.changed = 1;
+        loaded->state |= ColumnChanged | ColumnNeedsPacking;
+        if (cell.IsFull() || cell.Kind() >= KindBlock)
+            return AssignFigureApart(cell, figure.integer, figure.whole, figure.number, figure.subtype);
+        cell.AssignFigure(figure);
+        return true;
+    }
+    return SetLoadedFigureColumn(column, *loaded, value);
+}
+
+bool ListObject::SetLoadedFigureColumn(int16_t column, ColumnDefinition& definition, ValueCell& value) {
     // MarkPlainColumnChanged, on the definition at hand.
     auto markChanged = [this](ColumnDefinition& changed) {
         m_status.changed = 1;
@@ -405,7 +448,7 @@ bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
             if (!taken)
                 return false;
             markChanged(definition);
-            m_columnState.cells[column].Assign(value);
+            m_columnState.cells[column].AssignFigure(figure);
             return true;
         }
         value.ConvertTo(type, definition.subtype);

@@ -140,6 +140,9 @@ public:
     // Copying.
     void AssignShared(ValueCell& source);
     void Assign(ValueCell& source);
+    // What Assign of a cell that Write of the figure made leaves, without
+    // making that cell first for a compact cell.
+    void AssignFigure(const CellFigure& figure);
     void MakeIndependent();
 
     // Empties the cell and loads the record's value (type 24 read as 26).
@@ -437,6 +440,25 @@ struct CellFigure {
         cell.SetSubtype(subtype);
     }
 };
+
+inline void ValueCell::AssignFigure(const CellFigure& figure) {
+    if (m_full != 0) {
+        ValueCell made;
+        figure.Write(made);
+        AssignOther(made);
+        return;
+    }
+    ReleaseStorage();
+    m_type = figure.integer ? TypeInteger : TypeNumber;
+    m_subtype = figure.subtype;
+    m_kind = KindInline;
+    m_owns = 0;
+    m_payload = {};
+    if (figure.integer)
+        m_payload.integer = figure.whole;
+    else
+        m_payload.number = figure.number;
+}
 
 // The default date format of a subtype in coded form: subtypes whose low 3
 // bits are 0 to 2 take the first default of the current data context, 6 the

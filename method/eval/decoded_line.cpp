@@ -82,11 +82,46 @@ namespace {
                        : rule.StoreNumber(next.number, next.subtype, next)))
         return false;
     buffer.MarkPlainColumnChanged(reference.m_field);
-    ValueCell stored;
-    next.Write(stored);
-    cell.Assign(stored);
+    cell.AssignFigure(next);
     if (VariableChangeNotification())
         NotifyVariableChanged(reference);
+    return true;
+}
+
+// The rest of StepNumberInKnownCell's store of a number its column rounds,
+// apart from it so that its common way needs no frame: the figure (as
+// MakeNumberForColumn made it) stored as the column's rule has it.
+[[gnu::noinline]] bool StoreRoundedStepApart(VariableReference& reference, ListObject& buffer, ValueCell& cell,
+                                             const PlainFigureRule& rule, double number, uint8_t subtype,
+                                             double sum, double& value) {
+    CellFigure next;
+    if (!rule.StoreNumber(number, subtype, next))
+        return false;
+    buffer.MarkPlainColumnChanged(reference.m_field);
+    cell.AssignFigure(next);
+    if (VariableChangeNotification())
+        NotifyVariableChanged(reference);
+    value = sum;
+    return true;
+}
+
+// The store of a stepped figure into a full cell, with the change notice,
+// apart for the same reason. True.
+[[gnu::noinline]] bool AssignSteppedFigureApart(const VariableReference& reference, ValueCell& cell, bool integer,
+                                                int32_t whole, double number, uint8_t subtype, double sum,
+                                                double& value) {
+    CellFigure figure{integer, whole, number, subtype};
+    cell.AssignFigure(figure);
+    if (VariableChangeNotification())
+        NotifyVariableChanged(reference);
+    value = sum;
+    return true;
+}
+
+// The change notice of a stepped figure, apart for the same reason. True.
+[[gnu::noinline]] bool NotifySteppedFigure(const VariableReference& reference, double sum, double& value) {
+    NotifyVariableChanged(reference);
+    value = sum;
     return true;
 }
 
@@ -100,8 +135,23 @@ bool StepNumberInKnownCell(DataSession& session, VariableReference& reference, L
         return false;
     session.MakeCurrentForRows();
     double sum = (held.integer ? static_cast<double>(held.whole) : held.number) + step;
-    if (!StoreSteppedFigure(reference, buffer, cell, type, subtype, rule, held.subtype, sum))
-        return false;
+    // What StoreSteppedFigure does, with every way that calls out (the
+    // rounding, a full cell, the change notice) taken apart by a tail call.
+    CellFigure next;
+    MakeNumberForColumn(type, subtype, sum, held.subtype, next);
+    if (next.integer) {
+        if (!rule.StoreInteger(next.whole, next.subtype, next))
+            return false;
+    } else if (!rule.StoreNumberAsIs(next.number, next.subtype, next)) {
+        return StoreRoundedStepApart(reference, buffer, cell, rule, next.number, next.subtype, sum, value);
+    }
+    buffer.MarkPlainColumnChanged(reference.m_field);
+    if (cell.IsFull() || cell.Kind() >= KindBlock)
+        return AssignSteppedFigureApart(reference, cell, next.integer, next.whole, next.number, next.subtype, sum,
+                                        value);
+    cell.AssignFigure(next);
+    if (VariableChangeNotification())
+        return NotifySteppedFigure(reference, sum, value);
     value = sum;
     return true;
 }

@@ -24,8 +24,6 @@
 
 namespace {
 
-ApplicationRecord* theApplication = nullptr;
-
 // The folder of the current directory is kept to this many characters.
 constexpr size_t CurrentFolderLimit = 520;
 
@@ -35,10 +33,6 @@ std::unique_ptr<PendingAction> MakeMenuCommandAction(uint16_t menuCommand) {
     if (menuCommand == MenuCommandClose)
         return std::make_unique<CommandAction>(CommandQuit);
     return nullptr;
-}
-
-ApplicationRecord* Application() {
-    return theApplication;
 }
 
 // The error and the lookup tables belong to the method language, which
@@ -256,12 +250,12 @@ void RunLayer::HandleEvent(int16_t code, bool& handled, bool innerFirst) {
 // --- Shell layer ---
 
 ApplicationRecord::ApplicationRecord(int16_t* status) : RunLayer(status) {
-    theApplication = this;
+    s_current = this;
 }
 
 ApplicationRecord::~ApplicationRecord() {
-    if (theApplication == this)
-        theApplication = nullptr;
+    if (s_current == this)
+        s_current = nullptr;
 }
 
 std::string ProgramPathValue(const std::string& folder, const char* oldValue) {

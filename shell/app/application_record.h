@@ -185,14 +185,23 @@ public:
     static int16_t RemoveLookupTable(const CountedString& name);
     static void RemoveLookupTablesOfLibrary(Library* library);
     static int16_t LookupValue(const CountedString& name, ValueCell& key, int16_t column, ValueCell& out);
+
+private:
+    friend ApplicationRecord* Application();
+
+    // The process's record: the last one built that is still alive.
+    static inline ApplicationRecord* s_current = nullptr;
 };
 
 // The command action a menu command makes; null when it makes none. Only
 // the close request makes one so far: the quit command.
 std::unique_ptr<PendingAction> MakeMenuCommandAction(uint16_t menuCommand);
 
-// The record of the running program; null before it is built.
-ApplicationRecord* Application();
+// The record of the running program; null before it is built. Inline: a
+// component's call asks for it on every call.
+inline ApplicationRecord* Application() {
+    return ApplicationRecord::s_current;
+}
 
 // The value ZERVA takes: the folder, and ";" with the old value when there
 // was one.

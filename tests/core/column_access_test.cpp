@@ -49,6 +49,10 @@ TEST_F(ColumnAccessTest, NumbersAreRoundedToTheColumnsDecimals) {
         {0x22, 2.345, 2.35, "65 00 00 00 EB"},
         {0, 2.5, 3, "63 00 00 00 00 00 00 08 40"},
         {SubtypeFloating, 2.345, 2.345, "63 C3 F5 28 5C 8F C2 02 40"},
+        // Beyond 22 places the scale is the power pow gives, which for 23
+        // places is not the nearest double to 10^23.
+        {0x17, 1.7, 1.6999999999999997, "63 32 33 33 33 33 33 FB 3F"},
+        {0x1B, 12.5, 12.500000000000002, "63 01 00 00 00 00 00 29 40"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);

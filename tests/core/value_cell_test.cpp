@@ -322,6 +322,71 @@ TEST_F(ValueCells, AssignInlineValuesCarriesTheCacheOnlyFromFullCells) {
     EXPECT_EQ(destination.InlineInteger(), 7);
 }
 
+TEST_F(ValueCells, AssignFigureLeavesWhatAssignOfTheWrittenFigureLeaves) {
+    // Each figure into each kind of target: a fresh compact cell, a compact
+    // cell owning a long text, one with an inline integer, and full cells
+    // with a cached text and own date format or an inline text.
+    const CellFigure figures[] = {
+        {true, 5, 0, 0},
+        {true, -3, 0, 3},
+        {false, 0, 2.5, 1},
+        {false, 0, -1e12, SubtypeFloating},
+    };
+    const std::string longText(300, 'q');
+    auto prepare = [&](int target, ValueCell& cell) {
+        switch (target) {
+        case 1:
+            cell.SetData(TypeCharacter, longText.data(), 300, 255);
+            break;
+        case 2:
+            cell.SetInteger(41);
+            break;
+        case 3:
+            cell.SetNumber(9.5, 1);
+            cell.Full()->SetOwnDateFormat(String255("D.M.Y"));
+            cell.SetCachedText(String255("9.5 cached"));
+            break;
+        case 4:
+            cell.SetData(TypeCharacter, "inline", 6, 255);
+            break;
+        default:
+            break;
+        }
+    };
+    for (const CellFigure& figure : figures) {
+        for (int target = 0; target < 5; ++target) {
+            SCOPED_TRACE("figure " + std::to_string(figure.integer ? figure.whole : figure.number) + " target " +
+                         std::to_string(target));
+            bool full = target >= 3;
+            FullValueCell fullAssigned, fullMade;
+            ValueCell compactAssigned, compactMade;
+            ValueCell& assigned = full ? static_cast<ValueCell&>(fullAssigned) : compactAssigned;
+            ValueCell& made = full ? static_cast<ValueCell&>(fullMade) : compactMade;
+            prepare(target, assigned);
+            prepare(target, made);
+            assigned.AssignFigure(figure);
+            ValueCell written;
+            figure.Write(written);
+            made.Assign(written);
+            EXPECT_EQ(assigned.Type(), made.Type());
+            EXPECT_EQ(assigned.Subtype(), made.Subtype());
+            EXPECT_EQ(assigned.Kind(), made.Kind());
+            EXPECT_EQ(assigned.Owns(), made.Owns());
+            EXPECT_EQ(assigned.IsFull(), full);
+            EXPECT_EQ(assigned.InlineInteger(), made.InlineInteger());
+            EXPECT_EQ(assigned.InlineNumber(), made.InlineNumber());
+            if (full) {
+                EXPECT_EQ(fullAssigned.TextValid(), fullMade.TextValid());
+                EXPECT_EQ(fullAssigned.HasDateFormat(), fullMade.HasDateFormat());
+            }
+            CellFigure back;
+            ASSERT_TRUE(back.Read(assigned));
+            EXPECT_EQ(back.integer, figure.integer);
+            EXPECT_EQ(back.subtype, figure.subtype);
+        }
+    }
+}
+
 TEST_F(ValueCells, AssignSharedOfAnInlineTextGivesACompactCellItsOwnCopy) {
     FullValueCell source;
     source.SetData(TypeCharacter, "inline", 6, 255);
