@@ -799,6 +799,13 @@ bool DataFile::TakeFromChain(FileSession* session, RecordAddress& head, RecordAd
         result = head;
         result.offset = 0;
         Unpack(data + NextBlockOffset, head);
+        // The head goes into the header, which takes only the address of a
+        // block its segments hold (check rule 1 of block_checks.h): a link
+        // that names none ends the chain there.
+        if (!IsEmpty(head) && !HoldsChainBlock(head)) {
+            head = RecordAddress{};
+            SetDamageFlag(session);
+        }
         m_freeCount = FreeCountPlus(m_freeCount, -1);
         m_headerChanged = true;
         WriteHeaderBlock(session);
@@ -810,6 +817,11 @@ bool DataFile::TakeFromChain(FileSession* session, RecordAddress& head, RecordAd
     WriteHeaderBlock(session);
     SetDamageFlag(session);
     return false;
+}
+
+bool DataFile::HoldsChainBlock(const RecordAddress& address) const {
+    return address.segment >= 1 && address.segment <= m_segmentCount && address.block >= 0 &&
+           address.block < HeldBlocks(address.segment) && !(address.segment == 1 && address.block == 0);
 }
 
 int32_t DataFile::HeldBlocks(int segment) const {

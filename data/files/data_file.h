@@ -536,6 +536,9 @@ private:
                                 const RecordDefinition* definition, int32_t requested);
     bool ReadFileInformation(FileSession* session);
     bool TakeFromChain(FileSession* session, RecordAddress& head, RecordAddress& result);
+    // Whether the address names a block a free chain can hold: one after the
+    // header of a listed segment, within its size and its file.
+    bool HoldsChainBlock(const RecordAddress& address) const;
     bool TakeNeverUsed(FileSession* session, RecordAddress& result);
     bool GrowSegment1(FileSession* session, RecordAddress& result);
     bool TakeBackBlock(FileSession* session, int segment, int32_t block, uint8_t*& data);

@@ -301,6 +301,76 @@ TEST_F(DataFileTest, ADamagedChainHeadIsDroppedAndAllocationGoesOn) {
     EXPECT_EQ(ReadBigEndian32(&Block(0)[HeaderFreeChain]), 0u);
 }
 
+// The link of the free block a chain hands out becomes the chain's head in
+// the header, which the next open refuses when it names no block of the
+// file: such a link ends the chain as damage, and the file opens again.
+TEST_F(DataFileTest, AFreeBlockLinkNamingNoBlockOfTheFileEndsItsChain) {
+    struct Case {
+        const char* name;
+        int16_t segment;
+        int32_t block;
+        bool sound;
+        int32_t next; // the block the first allocation after the reopen takes
+    } cases[] = {
+        {"a free block of the segment", 1, 16, true, 16},
+        {"the first block past the segment", 1, 17, false, 14},
+        {"far past the segment", 1, 0x2000, false, 14},
+        {"the header", 1, 0, false, 14},
+        {"a segment not listed", 3, 5, false, 14},
+    };
+    CreateFile();
+    ASSERT_EQ(Open(false), 0);
+    Close();
+    // 17 blocks: 10, 11 and 13 in use, 12 heads segment 1's chain, 14 to 16
+    // never used.
+    std::vector<uint8_t> used(BlockSize, 0);
+    PatchFile(16 * BlockSize, used);
+    used[MarkerOffset] = used[MarkerOffset + 1] = MarkerRecordBlock;
+    for (int32_t block : {10, 11, 13})
+        PatchFile(block * BlockSize, used);
+    PatchWord(SegmentEntryOffset(1) + SegmentEntryBlocks, 17);
+    PatchWord(SegmentEntryOffset(1) + SegmentEntryUsed, 14);
+    PatchWord(HeaderFreeCount, 4);
+    PatchAddress(SegmentEntryOffset(1) + SegmentEntryFreeChain, 1, 12);
+    std::ifstream in(m_path, std::ios::binary);
+    const std::vector<uint8_t> start((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(start.data()),
+                      static_cast<std::streamsize>(start.size()));
+        }
+        PatchAddress(12 * BlockSize + NextBlockOffset, c.segment, c.block);
+        ASSERT_EQ(Open(false), 0);
+        {
+            DataSession session(m_manager, m_context, nullptr);
+            ASSERT_EQ(session.BeginUpdate(true), 0);
+            RecordAddress address;
+            uint8_t* data = nullptr;
+            ASSERT_TRUE(m_file->AllocateBlock(&session, address, data));
+            EXPECT_EQ(address.block, 12);
+            std::memcpy(data, used.data(), BlockSize);
+            BlockCache::MarkDirty(data);
+            EXPECT_EQ(m_file->IsDamaged(), !c.sound);
+            ASSERT_EQ(session.EndUpdate(true, false, true), 0);
+        }
+        Close();
+        EXPECT_EQ(Block(0)[HeaderDamageFlag], c.sound ? 0 : 1);
+        ASSERT_EQ(Open(false), 0) << "the header the allocation wrote opens";
+        {
+            DataSession session(m_manager, m_context, nullptr);
+            ASSERT_EQ(session.BeginUpdate(true), 0);
+            RecordAddress address;
+            ASSERT_TRUE(m_file->AllocateBlockAddress(&session, address));
+            EXPECT_EQ(address.segment, 1);
+            EXPECT_EQ(address.block, c.next);
+            ASSERT_EQ(session.EndUpdate(false, false, true), 0);
+        }
+        Close();
+    }
+}
+
 TEST_F(DataFileTest, DamageFoundOutsideAnUpdateIsWrittenAtOnce) {
     CreateFile();
     ASSERT_EQ(Open(true), 0);
