@@ -62,6 +62,15 @@ void BuildKeyOf(IndexCursor* cursor, ListObject& buffer, const std::vector<int16
     cursor->Key().BuildKey(&source, key.data(), false, false);
 }
 
+// The key of a slot's index of record numbers as the slot makes it: the
+// number alone, in its integer form.
+void MakeNumberKey(const uint8_t* orderingTable, bool noLeadBytes, KeyDescriptor& key) {
+    key.Init(orderingTable, false);
+    key.SetMaximumKeyLength(KeyIndexUserMaximum);
+    key.AddField(nullptr, KeyFieldRecordNumber, FieldType{TypeInteger2, 0, 0}, 0, 0, false, false, true);
+    key.NormalizeForIndex(noLeadBytes);
+}
+
 // Keeps the session's pending error across a step whose failure is passed
 // over.
 class PendingErrorKeeper {
@@ -169,8 +178,14 @@ int16_t DataFileSlot::InsertRecordKeys(FileSession* session, ListObject& buffer,
             if (cursor->FirstFieldNumber() == KeyFieldRecordNumber)
                 numbers = cursor.get();
         int32_t old = BufferRecordNumber(buffer);
+        // A number's key that stays the same as the number changes frees no
+        // key: the record keeps the number it got.
+        std::vector<uint8_t> taken;
         while (numbers != nullptr) {
             BuildKeyOf(numbers, buffer, m_workNumberFields, key);
+            if (!taken.empty() && key == taken)
+                break;
+            taken = key;
             RecordAddress found;
             bool equal = false;
             if (!numbers->FindExact(session, key.data(), found, equal, false, false) || !equal ||
@@ -221,6 +236,16 @@ int16_t DataFileSlot::RebuildIndexes(FileSession* session, std::vector<int32_t>&
         if (recreate && !m_system) {
             KeyDescriptor key;
             key.CopyFrom(cursor->Key());
+            // An index of numbers whose stored key reads the number in
+            // another form (a damaged definition) keys many numbers alike:
+            // it is made again as the slot makes it.
+            if (cursor->FirstFieldNumber() == KeyFieldRecordNumber) {
+                KeyDescriptor made;
+                MakeNumberKey(m_file->OrderingTable(), key.NoLeadBytes(), made);
+                if (!made.Matches(key, false))
+                    key.CopyFrom(made);
+                made.Free();
+            }
             bool unique = cursor->IsUnique();
             std::string name = cursor->GetName(session);
             if (!cursor->DeleteIndex(session))

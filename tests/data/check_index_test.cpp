@@ -221,4 +221,83 @@ TEST_F(IndexRebuildTest, AThreePartIndexRebuiltIsFoundAfterAReopen) {
     EXPECT_EQ(Kinds(), std::vector<int>());
 }
 
+// The stored key of the index of record numbers damaged so that it no
+// longer reads the number as a number: every number, or many, key alike.
+// A repair that must give a record of a number another has the next free
+// one makes the index again as the slot makes it, and ends.
+TEST_F(IndexRebuildTest, ARepairMakesANumberIndexStoredInAnotherFormAgainAndRenumbers) {
+    struct Case {
+        const char* damage;
+        int at;        // byte of the stored first segment
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {"the number read as an older stored list (every key zero)", 2, 38},
+        {"the number read as text", 2, 1},
+        {"the number read from its last byte on", 5, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        ClearDataFileProblems();
+        int32_t first = AddPerson("anna", 1, "Oslo");
+        int32_t second = AddPerson("bert", 2, "Oslo");
+        int32_t third = AddPerson("carl", 3, "Bergen");
+        CommitAll();
+        // The second record is rewritten carrying the first one's number.
+        ASSERT_TRUE(LoadPerson(second));
+        ListObject& buffer = Buffer();
+        buffer.SetRowHeaderWord(-1, first);
+        RecordAddress address = buffer.Record().address;
+        MemoryBlock* row = nullptr;
+        buffer.CopyRowData(row, false);
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(Slot()->TransferChain(ChainRewrite, m_session, *row, address, PieceKindRecord, 0, true), 0);
+        // The number index's stored segment is changed in its directory
+        // record.
+        IndexCursor* numbers = nullptr;
+        for (const auto& cursor : Slot()->Cursors())
+            if (cursor->FirstFieldNumber() == KeyFieldRecordNumber)
+                numbers = cursor.get();
+        ASSERT_NE(numbers, nullptr);
+        const int32_t numberIndex = numbers->IndexNumber();
+        ListObject& record = *m_file->IndexDirectoryBuffer();
+        ASSERT_EQ(m_file->IndexDirectory()->ReadRecord(m_session, record, numbers->DirectoryRecord()), 0);
+        DirectoryRow stored;
+        ASSERT_TRUE(stored.Read(record));
+        std::vector<uint8_t> segments = stored.Binary(IndexColumnSegments, KeyStoredReadLimit);
+        ASSERT_GE(segments.size(), 10u);
+        ASSERT_EQ(segments[1], 1);
+        segments[2 + c.at] = c.value;
+        stored.SetBinary(IndexColumnSegments, segments.data(), static_cast<int32_t>(segments.size()));
+        stored.Write(record);
+        ASSERT_EQ(m_file->IndexDirectory()->RewriteRecord(m_session, record, false), 0);
+        CommitAll();
+        ReopenFile();
+
+        RepairAndCheckReopened();
+        // Both records are there, one of them under the next free number,
+        // and the index is of the number again.
+        ASSERT_TRUE(LoadPerson(third + 1));
+        std::string renamed = LoadedName();
+        EXPECT_TRUE(renamed == "anna" || renamed == "bert") << renamed;
+        ASSERT_TRUE(LoadPerson(first));
+        EXPECT_NE(LoadedName(), renamed);
+        EXPECT_EQ(FindByName("anna") + FindByName("bert"), first + third + 1);
+        IndexCursor* made = Slot()->FindCursor(numberIndex);
+        ASSERT_NE(made, nullptr);
+        KeyDescriptor expected;
+        expected.Init(m_file->OrderingTable(), false);
+        expected.SetMaximumKeyLength(KeyIndexUserMaximum);
+        expected.AddField(nullptr, KeyFieldRecordNumber, FieldType{24, 0, 0}, 0, 0, false, false, true);
+        expected.NormalizeForIndex(made->Key().NoLeadBytes());
+        EXPECT_TRUE(made->Key().Matches(expected, false));
+        // The next case starts from an empty slot.
+        for (int32_t number : {first, third, third + 1}) {
+            ASSERT_TRUE(LoadPerson(number));
+            ASSERT_EQ(Slot()->DeleteRecord(m_session, Buffer(), false), 0);
+        }
+        CommitAll();
+    }
+}
+
 } // namespace
