@@ -3,7 +3,21 @@
 
 namespace {
 
-class IndexRebuildTest : public CheckFileTest {};
+class IndexRebuildTest : public CheckFileTest {
+protected:
+    // Rewrites the record in its place carrying another record's number, as
+    // damage would leave it; its keys stay as they were.
+    void RewriteWithNumber(int32_t record, int32_t number) {
+        ASSERT_TRUE(LoadPerson(record));
+        ListObject& buffer = Buffer();
+        buffer.SetRowHeaderWord(-1, number);
+        RecordAddress address = buffer.Record().address;
+        MemoryBlock* row = nullptr;
+        buffer.CopyRowData(row, false);
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(Slot()->TransferChain(ChainRewrite, m_session, *row, address, PieceKindRecord, 0, true), 0);
+    }
+};
 
 TEST_F(IndexRebuildTest, AFreshFileWithRecordsChecksClean) {
     for (int i = 0; i < 300; ++i)
@@ -20,14 +34,7 @@ TEST_F(IndexRebuildTest, RenumberingGivesASecondRecordOfTheSameNumberTheNextFree
     int32_t third = AddPerson("carl", 3, "Bergen");
     CommitAll();
     // The second record is rewritten carrying the first one's number.
-    ASSERT_TRUE(LoadPerson(second));
-    ListObject& buffer = Buffer();
-    buffer.SetRowHeaderWord(-1, first);
-    RecordAddress address = buffer.Record().address;
-    MemoryBlock* row = nullptr;
-    buffer.CopyRowData(row, false);
-    ASSERT_NE(row, nullptr);
-    ASSERT_EQ(Slot()->TransferChain(ChainRewrite, m_session, *row, address, PieceKindRecord, 0, true), 0);
+    ASSERT_NO_FATAL_FAILURE(RewriteWithNumber(second, first));
     CommitAll();
 
     ASSERT_EQ(m_file->RebuildSlotIndexes(m_session, m_slotNumber, true, false), 0);
@@ -244,14 +251,7 @@ TEST_F(IndexRebuildTest, ARepairMakesANumberIndexStoredInAnotherFormAgainAndRenu
         int32_t third = AddPerson("carl", 3, "Bergen");
         CommitAll();
         // The second record is rewritten carrying the first one's number.
-        ASSERT_TRUE(LoadPerson(second));
-        ListObject& buffer = Buffer();
-        buffer.SetRowHeaderWord(-1, first);
-        RecordAddress address = buffer.Record().address;
-        MemoryBlock* row = nullptr;
-        buffer.CopyRowData(row, false);
-        ASSERT_NE(row, nullptr);
-        ASSERT_EQ(Slot()->TransferChain(ChainRewrite, m_session, *row, address, PieceKindRecord, 0, true), 0);
+        ASSERT_NO_FATAL_FAILURE(RewriteWithNumber(second, first));
         // The number index's stored segment is changed in its directory
         // record.
         IndexCursor* numbers = nullptr;

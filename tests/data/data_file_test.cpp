@@ -79,6 +79,15 @@ protected:
         m_file = nullptr;
     }
     std::vector<uint8_t> Block(int32_t block) const { return ReadFileBlock(m_path, block); }
+    // The whole file as it lies, and the file made those bytes again.
+    std::vector<uint8_t> FileBytes() const {
+        std::ifstream in(m_path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    void WriteFileBytes(const std::vector<uint8_t>& bytes) const {
+        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
     void PatchFile(int64_t offset, const std::vector<uint8_t>& bytes) const {
         std::fstream file(m_path, std::ios::binary | std::ios::in | std::ios::out);
         file.seekp(offset);
@@ -332,15 +341,10 @@ TEST_F(DataFileTest, AFreeBlockLinkNamingNoBlockOfTheFileEndsItsChain) {
     PatchWord(SegmentEntryOffset(1) + SegmentEntryUsed, 14);
     PatchWord(HeaderFreeCount, 4);
     PatchAddress(SegmentEntryOffset(1) + SegmentEntryFreeChain, 1, 12);
-    std::ifstream in(m_path, std::ios::binary);
-    const std::vector<uint8_t> start((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> start = FileBytes();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(start.data()),
-                      static_cast<std::streamsize>(start.size()));
-        }
+        WriteFileBytes(start);
         PatchAddress(12 * BlockSize + NextBlockOffset, c.segment, c.block);
         ASSERT_EQ(Open(false), 0);
         {
@@ -566,24 +570,15 @@ TEST_F(DataFileTest, AHeaderFieldOutOfRangeIsRefusedWithTheFileAsItWas) {
     CreateFile();
     ASSERT_EQ(Open(false), 0);
     Close();
-    std::ifstream in(m_path, std::ios::binary);
-    const std::vector<uint8_t> sound((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> sound = FileBytes();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(sound.data()),
-                      static_cast<std::streamsize>(sound.size()));
-        }
+        WriteFileBytes(sound);
         PatchFile(c.offset, c.bytes);
-        std::ifstream damaged(m_path, std::ios::binary);
-        const std::vector<uint8_t> before((std::istreambuf_iterator<char>(damaged)),
-                                          std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> before = FileBytes();
         EXPECT_EQ(Open(false), DataFileRefused);
         EXPECT_EQ(m_file, nullptr);
-        std::ifstream after(m_path, std::ios::binary);
-        EXPECT_TRUE(std::vector<uint8_t>((std::istreambuf_iterator<char>(after)),
-                                         std::istreambuf_iterator<char>()) == before);
+        EXPECT_TRUE(FileBytes() == before);
         Close();
     }
 }
