@@ -235,7 +235,7 @@ TEST_F(IndexRebuildTest, AThreePartIndexRebuiltIsFoundAfterAReopen) {
 TEST_F(IndexRebuildTest, ARepairMakesANumberIndexStoredInAnotherFormAgainAndRenumbers) {
     struct Case {
         const char* damage;
-        int at;        // byte of the stored first segment
+        int at; // byte of the stored first segment
         uint8_t value;
     };
     const Case cases[] = {
