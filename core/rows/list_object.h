@@ -585,7 +585,13 @@ private:
     inline ColumnDefinition* LoadedFigureColumn(int16_t column);
     // SetPlainColumnValue into the column LoadedFigureColumn found, apart
     // from its shortest way so that this way needs no frame.
-    [[gnu::noinline]] bool SetLoadedFigureColumn(int16_t column, ColumnDefinition& definition, ValueCell& value);
+    [[gnu::noinline]] bool SetLoadedFigureColumn(int16_t column, ColumnDefinition& definition,
+                                                 ValueCell& value);
+    // MarkPlainColumnChanged, on the column's definition at hand.
+    void MarkFigureChanged(ColumnDefinition& definition) {
+        m_status.changed = 1;
+        definition.state |= ColumnChanged | ColumnNeedsPacking;
+    }
     void MarkAllForReload();
     // Makes the own block hold at least capacity bytes; null when memory
     // runs out.
@@ -820,8 +826,7 @@ private:
 }
 
 inline void ListObject::MarkPlainColumnChanged(int16_t column) {
-    m_status.changed = 1;
-    m_columnState.columns[column].state |= ColumnChanged | ColumnNeedsPacking;
+    MarkFigureChanged(m_columnState.columns[column]);
 }
 
 inline ValueCell* ListObject::PlainFigureColumn(int16_t column, int32_t& type, uint8_t& subtype) {

@@ -410,14 +410,12 @@ bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
     // SetLoadedFigureColumn, so that this way needs no frame.
     ValueCell& cell = m_columnState.cells[column];
     CellFigure figure;
-    if (value.Type() == TypeCharacter &&
-        EmptyTextFigure(value, loaded->valueType, loaded->subtype, figure)) {
+    if (value.Type() == TypeCharacter && EmptyTextFigure(value, loaded->valueType, loaded->subtype, figure)) {
         bool taken = StorePlainFigure(loaded->valueType, loaded->subtype, figure);
         figure.Write(value);
         if (!taken)
             return false;
-        m_status.changed = 1;
-        loaded->state |= ColumnChanged | ColumnNeedsPacking;
+        MarkFigureChanged(*loaded);
         if (cell.IsFull() || cell.Kind() >= KindBlock)
             return AssignFigureApart(cell, figure.integer, figure.whole, figure.number, figure.subtype);
         cell.AssignFigure(figure);
@@ -427,27 +425,23 @@ bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
 }
 
 bool ListObject::SetLoadedFigureColumn(int16_t column, ColumnDefinition& definition, ValueCell& value) {
-    // MarkPlainColumnChanged, on the definition at hand.
-    auto markChanged = [this](ColumnDefinition& changed) {
-        m_status.changed = 1;
-        changed.state |= ColumnChanged | ColumnNeedsPacking;
-    };
     int32_t type = definition.valueType;
     // A text is converted as PrepareStoredValue converts it (with nothing
     // for MakeCellUsable to do, the row cannot change under it); the figure
     // it becomes is stored as any other, anything else is left to
     // SetColumnValue, which then finds it converted.
+    // (An empty text that holds no cached form was stored by
+    // SetPlainColumnValue.)
     if (value.Type() == TypeCharacter) {
         // A text the conversion makes an integer of is read as that figure
         // and written once, as the conversion and the rule leave it.
         CellFigure figure;
-        if (EmptyTextFigure(value, type, definition.subtype, figure) ||
-            value.TextConvertedFigure(type, definition.subtype, figure)) {
+        if (value.TextConvertedFigure(type, definition.subtype, figure)) {
             bool taken = StorePlainFigure(type, definition.subtype, figure);
             figure.Write(value);
             if (!taken)
                 return false;
-            markChanged(definition);
+            MarkFigureChanged(definition);
             m_columnState.cells[column].AssignFigure(figure);
             return true;
         }
@@ -465,7 +459,7 @@ bool ListObject::SetLoadedFigureColumn(int16_t column, ColumnDefinition& definit
     } else {
         return false;
     }
-    markChanged(definition);
+    MarkFigureChanged(definition);
     m_columnState.cells[column].Assign(value);
     return true;
 }

@@ -69,31 +69,12 @@ void SetNumberThrough(VariableReference& reference, DirectValueSlot* way, double
 
 namespace {
 
-// The sum of a step stored into a column of numbers or integers held in its
-// cell, as SetPlainColumnFigure stores it; false, nothing done, when the
-// column's rule does not take it so.
-[[gnu::always_inline]] inline bool StoreSteppedFigure(VariableReference& reference, ListObject& buffer,
-                                                      ValueCell& cell, int32_t type, uint8_t subtype,
-                                                      const PlainFigureRule& rule, uint8_t heldSubtype,
-                                                      double value) {
-    CellFigure next;
-    MakeNumberForColumn(type, subtype, value, heldSubtype, next);
-    if (!(next.integer ? rule.StoreInteger(next.whole, next.subtype, next)
-                       : rule.StoreNumber(next.number, next.subtype, next)))
-        return false;
-    buffer.MarkPlainColumnChanged(reference.m_field);
-    cell.AssignFigure(next);
-    if (VariableChangeNotification())
-        NotifyVariableChanged(reference);
-    return true;
-}
-
 // The rest of StepNumberInKnownCell's store of a number its column rounds,
 // apart from it so that its common way needs no frame: the figure (as
 // MakeNumberForColumn made it) stored as the column's rule has it.
-[[gnu::noinline]] bool StoreRoundedStepApart(VariableReference& reference, ListObject& buffer, ValueCell& cell,
-                                             const PlainFigureRule& rule, double number, uint8_t subtype,
-                                             double sum, double& value) {
+[[gnu::noinline]] bool StoreRoundedStepApart(VariableReference& reference, ListObject& buffer,
+                                             ValueCell& cell, const PlainFigureRule& rule, double number,
+                                             uint8_t subtype, double sum, double& value) {
     CellFigure next;
     if (!rule.StoreNumber(number, subtype, next))
         return false;
@@ -107,9 +88,9 @@ namespace {
 
 // The store of a stepped figure into a full cell, with the change notice,
 // apart for the same reason. True.
-[[gnu::noinline]] bool AssignSteppedFigureApart(const VariableReference& reference, ValueCell& cell, bool integer,
-                                                int32_t whole, double number, uint8_t subtype, double sum,
-                                                double& value) {
+[[gnu::noinline]] bool AssignSteppedFigureApart(const VariableReference& reference, ValueCell& cell,
+                                                bool integer, int32_t whole, double number, uint8_t subtype,
+                                                double sum, double& value) {
     CellFigure figure{integer, whole, number, subtype};
     cell.AssignFigure(figure);
     if (VariableChangeNotification())
@@ -135,8 +116,9 @@ bool StepNumberInKnownCell(DataSession& session, VariableReference& reference, L
         return false;
     session.MakeCurrentForRows();
     double sum = (held.integer ? static_cast<double>(held.whole) : held.number) + step;
-    // What StoreSteppedFigure does, with every way that calls out (the
-    // rounding, a full cell, the change notice) taken apart by a tail call.
+    // The sum stored as SetPlainColumnFigure stores it, every way that calls
+    // out (the rounding, a full cell, the change notice) taken apart by a
+    // tail call.
     CellFigure next;
     MakeNumberForColumn(type, subtype, sum, held.subtype, next);
     if (next.integer) {
@@ -147,8 +129,8 @@ bool StepNumberInKnownCell(DataSession& session, VariableReference& reference, L
     }
     buffer.MarkPlainColumnChanged(reference.m_field);
     if (cell.IsFull() || cell.Kind() >= KindBlock)
-        return AssignSteppedFigureApart(reference, cell, next.integer, next.whole, next.number, next.subtype, sum,
-                                        value);
+        return AssignSteppedFigureApart(reference, cell, next.integer, next.whole, next.number, next.subtype,
+                                        sum, value);
     cell.AssignFigure(next);
     if (VariableChangeNotification())
         return NotifySteppedFigure(reference, sum, value);
@@ -171,8 +153,8 @@ bool StepNumberInCell(VariableReference& reference, DirectValueSlot& way, ListOb
     int32_t type = 0;
     uint8_t subtype = 0;
     if (buffer.PlainFigureColumn(reference.m_field, type, subtype) == &cell &&
-        StoreSteppedFigure(reference, buffer, cell, type, subtype, PlainFigureRule(type, subtype),
-                           held.subtype, value))
+        StepNumberInKnownCell(*session, reference, buffer, cell, type, subtype,
+                              PlainFigureRule(type, subtype), step, value))
         return true;
     ValueCell next;
     MakeStoredNumber(&buffer, reference.m_field, value, held.subtype, next);
