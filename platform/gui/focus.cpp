@@ -15,6 +15,13 @@ FocusState& Focus() {
     return WindowManager().focus;
 }
 
+// Makes the handle the active window, and the kept answer of
+// GetActiveWindow with it.
+void SetActive(HWND handle) {
+    Focus().active = handle;
+    Focus().liveActive = FindWindow(handle) ? handle : nullptr;
+}
+
 } // namespace
 
 Window* ActiveWindow() {
@@ -32,7 +39,7 @@ void ActivateTopLevel(Window* window, bool byMouse) {
     }
     HWND oldHandle = old ? old->handle : nullptr;
     HWND newHandle = window ? window->handle : nullptr;
-    Focus().active = newHandle;
+    SetActive(newHandle);
     if (old) {
         CallProcedure(old, WM_NCACTIVATE, 0, 0);
         if ((old = FindWindow(oldHandle)))
@@ -115,7 +122,7 @@ void WindowGoingAway(Window* window, bool destroying) {
     if (!window->IsChild())
         ActivateNextTopLevel(window);
     if (Focus().active == handle && destroying)
-        Focus().active = nullptr;
+        SetActive(nullptr);
 }
 
 void DropCapture() {
@@ -188,8 +195,7 @@ HWND SetActiveWindow(HWND handle) {
 }
 
 HWND GetActiveWindow() {
-    HWND active = gui::Focus().active;
-    return active != nullptr && gui::FindWindow(active) ? active : nullptr;
+    return gui::Focus().liveActive;
 }
 
 bool SetForegroundWindow(HWND handle) {

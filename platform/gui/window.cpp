@@ -85,7 +85,13 @@ void RemoveWindow(Window* window) {
         windows.lastHandle = 0;
         windows.lastFound = nullptr;
     }
-    Table().erase(reinterpret_cast<uintptr_t>(window->handle));
+    HWND handle = window->handle;
+    Table().erase(reinterpret_cast<uintptr_t>(handle));
+    // The active window that goes is active no longer, whether or not the
+    // focus code saw it go.
+    FocusState& focus = WindowManager().focus;
+    if (focus.liveActive == handle && !FindWindow(handle))
+        focus.liveActive = nullptr;
 }
 
 std::vector<Window*> AllWindows() {

@@ -100,6 +100,11 @@ struct FocusState {
     HWND capture = nullptr;
     bool applicationActive = true;
     HWND activeBeforeDeactivation = nullptr;
+    // The active window while it is there, else null: what GetActiveWindow
+    // answers. Set with active (SetActive) and cleared when the window it
+    // names is removed; a handle is never given twice, so no window made
+    // later brings a removed one back.
+    HWND liveActive = nullptr;
 };
 
 // --- Posted messages ---

@@ -1,6 +1,7 @@
 // The message queue: its order, range filters, timers on the virtual clock,
 // keyboard translation and key state, the wheel and focus.
 #include "gui_test_support.h"
+#include "platform/gui/window_manager_state.h"
 
 namespace gui_test {
 namespace {
@@ -467,6 +468,92 @@ TEST_F(QueueTest, ActivationMovesBetweenTopLevelWindowsAndFollowsTheDesktop) {
     EXPECT_EQ(GetActiveWindow(), popup);
     DestroyWindow(popup);
     EXPECT_EQ(GetActiveWindow(), main);
+}
+
+// Every way the activation moves leaves GetActiveWindow answering the window
+// the focus names while that window is there, and null once it has gone.
+// The ways run in turn on one scene; each names the window it leaves active.
+TEST_F(QueueTest, TheActiveWindowIsTheOneActivatedWhileItIsThere) {
+    HWND popup = nullptr;
+    HWND lone = nullptr;
+    auto showPopup = [&] {
+        popup = CreateWindowEx(0, "GuiTestMain", "Popup", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 200,
+                               100, main, nullptr, nullptr, nullptr);
+    };
+    auto gainActivation = [&] {
+        DisplayEvent gained;
+        gained.kind = DisplayEventKind::FocusGained;
+        InjectDisplayEvent(gained);
+        Pump();
+        deactivated = false;
+    };
+    struct Way {
+        const char* name;
+        std::function<void()> change;
+        std::function<HWND()> active;
+    };
+    const Way ways[] = {
+        {"an owned popup shown", showPopup, [&] { return popup; }},
+        {"the owner activated", [&] { SetActiveWindow(main); }, [&] { return main; }},
+        {"the popup brought to the front", [&] { SetForegroundWindow(popup); }, [&] { return popup; }},
+        {"the active popup hidden", [&] { ShowWindow(popup, SW_HIDE); }, [&] { return main; }},
+        {"the popup shown and activated again",
+         [&] {
+             ShowWindow(popup, SW_SHOW);
+             SetActiveWindow(popup);
+         },
+         [&] { return popup; }},
+        {"the desktop takes the program's activation", [&] { ActivateNothing(); }, [] { return HWND{}; }},
+        {"the desktop gives it back", gainActivation, [&] { return popup; }},
+        {"the active popup destroyed", [&] { DestroyWindow(popup); }, [&] { return main; }},
+        {"the window active before the desktop took the activation destroyed meanwhile",
+         [&] {
+             showPopup();
+             ActivateNothing();
+             DestroyWindow(popup);
+             gainActivation();
+         },
+         [&] { return main; }},
+        {"a window destroyed by its own procedure as it is activated",
+         [&] {
+             lone = CreateWindowEx(0, "GuiTestMain", "Lone", WS_OVERLAPPEDWINDOW, 40, 40, 200, 100, nullptr,
+                                   nullptr, nullptr, nullptr);
+             ASSERT_NE(lone, nullptr);
+             Reactions()[lone] = [](HWND window, UINT message, WPARAM wParam, LPARAM, LRESULT&) {
+                 if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE)
+                     DestroyWindow(window);
+                 return false;
+             };
+             SetActiveWindow(lone);
+         },
+         [&] { return main; }},
+        {"a window that takes the activation back as it is destroyed",
+         [&] {
+             HWND clinging = CreateWindowEx(0, "GuiTestMain", "Clinging", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                            60, 60, 200, 100, nullptr, nullptr, nullptr, nullptr);
+             ASSERT_EQ(GetActiveWindow(), clinging);
+             Reactions()[clinging] = [taken = false](HWND window, UINT message, WPARAM wParam, LPARAM,
+                                                     LRESULT&) mutable {
+                 if (message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE && !taken) {
+                     taken = true;
+                     SetActiveWindow(window);
+                 }
+                 return false;
+             };
+             DestroyWindow(clinging);
+             EXPECT_FALSE(IsWindow(clinging));
+         },
+         [] { return HWND{}; }},
+        {"the owner activated once nothing is", [&] { SetActiveWindow(main); }, [&] { return main; }},
+        {"the last top-level window destroyed", [&] { DestroyWindow(main); }, [] { return HWND{}; }},
+    };
+    for (const Way& way : ways) {
+        way.change();
+        HWND named = gui::WindowManager().focus.active;
+        EXPECT_EQ(GetActiveWindow(), IsWindow(named) ? named : nullptr) << way.name;
+        EXPECT_EQ(GetActiveWindow(), way.active()) << way.name;
+    }
+    EXPECT_FALSE(IsWindow(lone));
 }
 
 TEST_F(QueueTest, CaptureSendsTheMouseToOneWindowInItsCoordinates) {
