@@ -27,6 +27,16 @@ void MakeStateAfresh() {
 // to report its closing.
 WindowManagerStateHolder::WindowManagerStateHolder() {
     SetDisplayClosedHandler(MakeStateAfresh);
+    s_made = &state;
+}
+
+WindowManagerStateHolder::~WindowManagerStateHolder() {
+    s_made = nullptr;
+}
+
+WindowManagerState& FirstWindowManager() {
+    static WindowManagerStateHolder holder;
+    return holder.state;
 }
 
 } // namespace platform::gui

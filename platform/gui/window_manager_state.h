@@ -237,15 +237,23 @@ struct WindowManagerState {
 // report its closing (window_manager_state.cpp).
 struct WindowManagerStateHolder {
     WindowManagerStateHolder();
+    ~WindowManagerStateHolder();
     WindowManagerState state;
+    // The state while the holder is there; null before it is made and once
+    // it has gone.
+    static inline WindowManagerState* s_made = nullptr;
 };
+
+// WindowManager's way until the state is made: makes it on first use.
+WindowManagerState& FirstWindowManager();
 
 // The window manager's state, made afresh by CloseDisplay. Inline: every
 // part of the window manager, every message posted and taken, reaches its
 // state through here.
 inline WindowManagerState& WindowManager() {
-    static WindowManagerStateHolder holder;
-    return holder.state;
+    if (WindowManagerState* made = WindowManagerStateHolder::s_made) [[likely]]
+        return *made;
+    return FirstWindowManager();
 }
 
 } // namespace platform::gui
