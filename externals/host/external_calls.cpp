@@ -385,19 +385,19 @@ ExternalEntry* ExternalManager::CurrentCallInfo(ExternalCallFrame& out) const {
         out.Clear();
         return nullptr;
     }
-    out = *m_frames[m_frameTop];
+    out = m_frames[m_frameTop];
     return out.entry;
 }
 
 bool ExternalManager::CurrentCallContext(ItemAddress& out) const {
     if (m_frameTop == 0)
         return false;
-    out.Copy(m_frames[m_frameTop]->context);
+    out.Copy(m_frames[m_frameTop].context);
     return true;
 }
 
 const ExternalCallFrame* ExternalManager::FrameAt(int16_t depth) const {
-    return depth >= 1 && depth <= m_frameTop ? m_frames[depth] : nullptr;
+    return depth >= 1 && depth <= m_frameTop ? &m_frames[depth] : nullptr;
 }
 
 // ---- The program's releases and broadcasts ----

@@ -164,24 +164,22 @@ public:
     bool PushCallFrame(ExternalEntry* entry, const ItemAddress* context = nullptr) {
         if (m_frameTop >= ExternalFrameSlots - 1)
             return false;
-        ++m_frameTop;
-        ExternalCallFrame* frame = &m_frameStore[m_frameTop];
+        ExternalCallFrame& frame = m_frames[++m_frameTop];
         if (entry != nullptr) {
-            *frame = entry->m_callInfo;
+            frame = entry->m_callInfo;
         } else {
-            frame->Clear();
+            frame.Clear();
             if (context != nullptr)
-                frame->context.Copy(*context);
+                frame.context.Copy(*context);
         }
-        frame->entry = entry;
-        m_frames[m_frameTop] = frame;
+        frame.entry = entry;
         return true;
     }
+    // Takes the top frame off. A frame above the top is never read: the
+    // push that reaches it again writes all of it.
     void PopCallFrame() {
-        if (m_frameTop == 0)
-            return;
-        m_frames[m_frameTop]->Clear();
-        m_frames[m_frameTop--] = nullptr;
+        if (m_frameTop > 0)
+            --m_frameTop;
     }
     int16_t FrameCount() const { return m_frameTop; }
     // The top frame: a copy of it, and its entry; null when there is none.
@@ -200,9 +198,8 @@ private:
     void RegisterLibraryEntries(const std::string& path, const ComponentInfoResource& info,
                                 const EntryStringSource& strings, int16_t formatFlags);
 
-    // The frames on the stack, held in the manager's own store of frames.
-    ExternalCallFrame* m_frames[ExternalFrameSlots] = {};
-    ExternalCallFrame m_frameStore[ExternalFrameSlots];
+    // The frames on the stack, 1 to m_frameTop (slot 0 is never used).
+    ExternalCallFrame m_frames[ExternalFrameSlots];
     int16_t m_frameTop = 0;
     ExternalEntry* m_entries = nullptr;
     // Counts the changes of the entries; a routine kept for an id holds the

@@ -343,12 +343,26 @@ TEST_F(ComponentCallsTest, FiftiethNestedCallIsRefusedAndFramesStayIntact) {
 }
 
 TEST_F(ComponentCallsTest, SqlModuleFrameHasNoEntry) {
+    // An entry's frame taken off first: the frame pushed in its place keeps
+    // nothing of it.
+    ExternalEntry called;
+    called.m_callInfo.context.m_word2 = 5;
+    called.m_callInfo.functionId = 3;
+    called.m_callInfo.commandLine = reinterpret_cast<CommandLine*>(&called);
+    VariableReference result;
+    called.m_callInfo.resultVariable = &result;
+    ASSERT_TRUE(m_manager.PushCallFrame(&called));
+    m_manager.PopCallFrame();
     ItemAddress address;
     address.m_word1 = 9;
     ASSERT_TRUE(m_manager.PushCallFrame(nullptr, &address));
     ExternalCallFrame frame;
     EXPECT_EQ(m_manager.CurrentCallInfo(frame), nullptr);
     EXPECT_EQ(frame.context.m_word1, 9u);
+    EXPECT_EQ(frame.context.m_word2, 0u);
+    EXPECT_EQ(frame.functionId, 0);
+    EXPECT_EQ(frame.commandLine, nullptr);
+    EXPECT_EQ(frame.resultVariable, nullptr);
     ItemAddress context;
     EXPECT_TRUE(m_manager.CurrentCallContext(context));
     m_manager.PopCallFrame();
