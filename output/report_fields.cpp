@@ -142,9 +142,10 @@ SqlSession* BindingSqlSession(const VariableReference& reference) {
     return nullptr;
 }
 
-// The value an SQL session binds to the reference, or the empty text of an
-// unset one; false when the reference is read from its record buffer.
-bool TakeBoundOrUnset(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out) {
+// TakeBoundOrUnset once a session may bind the reference or it may be
+// unset.
+[[gnu::noinline]] bool TakeBoundOrUnsetAsked(VariableReference& reference, int32_t type, uint8_t subtype,
+                                             ValueCell& out) {
     if (SqlSession* session = BindingSqlSession(reference);
         session != nullptr && GetSqlBoundColumnValue(*session, reference, type, subtype, out))
         return true;
@@ -153,6 +154,17 @@ bool TakeBoundOrUnset(VariableReference& reference, int32_t type, uint8_t subtyp
         return true;
     }
     return false;
+}
+
+// The value an SQL session binds to the reference, or the empty text of an
+// unset one; false when the reference is read from its record buffer. A
+// variable of its own (no owner object, a group) while no session binds
+// any field is read from its record buffer without more ado: each field of
+// each printed record asks.
+inline bool TakeBoundOrUnset(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out) {
+    if (reference.m_ownerObject == nullptr && reference.m_group != 0 && !SqlSessionsHoldBoundFields())
+        return false;
+    return TakeBoundOrUnsetAsked(reference, type, subtype, out);
 }
 
 // A value that shares the storage of its record buffer is copied: the run
