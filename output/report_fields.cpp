@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/host/user_dialogs.h"
@@ -467,19 +468,19 @@ struct TextRun {
     uint32_t colour = 0;
 };
 
-void AddTextItem(ReportInstance& job, int16_t section, const TextRun& run, int32_t left, int32_t width,
-                 const FontSpec& font, int16_t objectIndex) {
+void AddTextItem(ReportInstance& job, int16_t section, std::string_view text, uint8_t style, uint32_t colour,
+                 int32_t left, int32_t width, const FontSpec& font, int16_t objectIndex) {
     PrintItemHeader item;
     item.kind = PrintItemText;
     item.section = section;
     item.left = static_cast<int16_t>(left);
     item.width = static_cast<int16_t>(width);
     item.font = font;
-    item.style = run.style;
-    item.colour = run.colour;
+    item.style = style;
+    item.colour = colour;
     item.objectIndex = objectIndex;
-    item.dataLength = static_cast<int32_t>(run.text.size());
-    job.AddPrintItem(item, reinterpret_cast<const uint8_t*>(run.text.data()));
+    item.dataLength = static_cast<int32_t>(text.size());
+    job.AddPrintItem(item, reinterpret_cast<const uint8_t*>(text.data()));
 }
 
 bool IsBreakCharacter(uint8_t c) {
@@ -544,15 +545,17 @@ void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator&
             }
         }
         const void* end = textLength > 0 ? std::memchr(text, CarriageReturn, textLength) : nullptr;
-        std::string line(reinterpret_cast<const char*>(text),
-                         end != nullptr ? static_cast<const uint8_t*>(end) - text : textLength);
+        // The line is printed from the text itself unless it must be cut.
+        std::string_view printed(reinterpret_cast<const char*>(text),
+                                 end != nullptr ? static_cast<const uint8_t*>(end) - text : textLength);
+        std::string line;
         // The longest start of the line that fits the box.
-        size_t fit = line.size();
-        int32_t lineWidth = measure(line);
+        size_t fit = printed.size();
+        int32_t lineWidth = measureBytes(printed.data(), printed.size());
         while (fit > 0 && lineWidth > boxWidth)
-            lineWidth = measureBytes(line.data(), --fit);
-        if (fit < line.size()) {
-            line.resize(fit);
+            lineWidth = measureBytes(printed.data(), --fit);
+        if (fit < printed.size()) {
+            line.assign(printed.data(), fit);
             if (ellipsis) {
                 for (size_t n = line.size() >= 3 ? line.size() - 3 : 0; n < line.size(); ++n)
                     line[n] = '.';
@@ -560,6 +563,7 @@ void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator&
                     line.erase(line.size() - 4, 1);
             }
             lineWidth = measure(line);
+            printed = line;
         }
         int32_t unused = std::max(0, width - lineWidth);
         if (alignment == AlignRight)
@@ -575,8 +579,8 @@ void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator&
             x = boxLeft + boxWidth - lineWidth;
         else if (alignment == AlignCentre)
             x = boxLeft + (boxWidth - lineWidth) / 2;
-        TextRun run{std::move(line), style, colour};
-        AddTextItem(job, section, run, x, lineWidth, font, static_cast<int16_t>(it.CurrentIndex()));
+        AddTextItem(job, section, printed, style, colour, x, lineWidth, font,
+                    static_cast<int16_t>(it.CurrentIndex()));
         job.position += h;
         return;
     }
@@ -663,7 +667,8 @@ void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator&
         else if (alignment == AlignCentre)
             x = left + (boxWidth - lineWidth) / 2;
         for (TextRun& run : runs) {
-            AddTextItem(job, section, run, x, widest, font, static_cast<int16_t>(it.CurrentIndex()));
+            AddTextItem(job, section, run.text, run.style, run.colour, x, widest, font,
+                        static_cast<int16_t>(it.CurrentIndex()));
             x += measure(run.text);
         }
         job.position += h;
