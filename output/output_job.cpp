@@ -313,18 +313,18 @@ int32_t OutputJob::UsableHeight(int32_t pageIndex) const {
 // ---- The page store ----
 
 int32_t OutputJob::AddPrintItem(const PrintItemHeader& header, const uint8_t* data) {
-    PrintItemHeader item = header;
+    // The header is stored as given but for its place on the page, its
+    // data length and its links, which are written over it.
     int32_t pageIndex = PositionPage(position);
-    item.top = static_cast<int16_t>(item.top + PositionVertical(position));
+    const int16_t top = static_cast<int16_t>(header.top + PositionVertical(position));
     if (pageIndex >= PageStoreCount)
         return pageIndex;
-    if (item.dataLength < 0 || data == nullptr)
-        item.dataLength = 0;
+    const int32_t dataLength = header.dataLength < 0 || data == nullptr ? 0 : header.dataLength;
     NotePageInUse(pageIndex);
     PageHeader& page = pages[pageIndex];
     PageHeaderFields& fields = page.fields;
     if (page.IsEmpty()) {
-        fields.capacity = item.dataLength + PageBlockSlack;
+        fields.capacity = dataLength + PageBlockSlack;
         if (m_spareBlock.HasMemory())
             page.block = std::move(m_spareBlock);
         if (!page.block.ResizeZeroed(fields.capacity))
@@ -336,69 +336,70 @@ int32_t OutputJob::AddPrintItem(const PrintItemHeader& header, const uint8_t* da
         fields.first = fields.last = 0;
         fields.piecesAcross = 1;
     }
-    if (fields.used + item.dataLength + PrintItemHeaderSize > fields.capacity) {
-        fields.capacity = fields.used + item.dataLength + PageBlockSlack;
+    if (fields.used + dataLength + PrintItemHeaderSize > fields.capacity) {
+        fields.capacity = fields.used + dataLength + PageBlockSlack;
         if (!page.block.ResizeZeroed(fields.capacity))
             FatalOutOfMemory();
     }
     uint8_t* block = page.block.Data();
-    auto at = [&](int32_t offset) { return DecodePrintItem(block + offset); };
-    // Where it goes: after `before`, before `after` (0 for the ends).
+    using namespace page_bytes;
+    // Where it goes: after `before`, before `after` (0 for the ends). The
+    // walk reads only the fields of the items it passes that it compares.
     int32_t before = 0, after = 0;
-    if (IsGraphicKind(item.kind)) {
+    if (IsGraphicKind(header.kind)) {
         after = fields.first;
         while (after != 0) {
-            PrintItemHeader other = at(after);
-            if (!IsGraphicKind(other.kind) || other.objectIndex > item.objectIndex)
+            const uint8_t* other = block + after;
+            if (!IsGraphicKind(Get16(other)) || Get16(other + 50) > header.objectIndex)
                 break;
             before = after;
-            after = other.next;
+            after = GetInt32(other + 56);
         }
     } else {
         before = fields.last;
         while (before != 0) {
-            PrintItemHeader other = at(before);
-            if (IsGraphicKind(other.kind) || other.top < item.top ||
-                (other.top == item.top && other.left <= item.left))
+            const uint8_t* other = block + before;
+            const int16_t otherTop = Get16(other + 4);
+            if (IsGraphicKind(Get16(other)) || otherTop < top || (otherTop == top && Get16(other + 6) <= header.left))
                 break;
             after = before;
-            before = other.previous;
+            before = GetInt32(other + 52);
         }
     }
     int32_t offset = fields.used;
-    item.previous = before;
-    item.next = after;
-    EncodePrintItem(item, block + offset);
-    if (item.dataLength > 0)
-        std::memcpy(block + offset + PrintItemHeaderSize, data, static_cast<size_t>(item.dataLength));
-    auto setLink = [&](int32_t itemOffset, int32_t linkOffset, int32_t value) {
-        uint8_t bytes[4];
-        for (int i = 0; i < 4; ++i)
-            bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-        std::memcpy(block + itemOffset + linkOffset, bytes, 4);
-    };
+    uint8_t* out = block + offset;
+    EncodePrintItem(header, out);
+    Put16(out + 4, top);
+    Put32(out + 52, static_cast<uint32_t>(before));
+    Put32(out + 56, static_cast<uint32_t>(after));
+    Put32(out + 60, static_cast<uint32_t>(dataLength));
+    if (dataLength > 0)
+        std::memcpy(out + PrintItemHeaderSize, data, static_cast<size_t>(dataLength));
     if (before != 0)
-        setLink(before, 56, offset);
+        Put32(block + before + 56, static_cast<uint32_t>(offset));
     else
         fields.first = offset;
     if (after != 0)
-        setLink(after, 52, offset);
+        Put32(block + after + 52, static_cast<uint32_t>(offset));
     else
         fields.last = offset;
-    fields.used += PrintItemHeaderSize + item.dataLength;
+    fields.used += PrintItemHeaderSize + dataLength;
 
     if (horizontalPaging) {
         int32_t across =
-            pageWidth == leftMargin ? 1 : (item.left + item.width - 1) / (pageWidth - leftMargin) + 1;
+            pageWidth == leftMargin ? 1 : (header.left + header.width - 1) / (pageWidth - leftMargin) + 1;
         fields.piecesAcross = std::max(fields.piecesAcross, across);
     }
-    if (fields.bodyHeight != 0 && item.kind > 0 && item.section > 0 && !IsUnsplitSection(item.section) &&
+    if (fields.bodyHeight != 0 && header.kind > 0 && header.section > 0 && !IsUnsplitSection(header.section) &&
         HasPages()) {
         int32_t limit = UsableHeight(pageIndex);
-        if (item.top + item.height > limit) {
-            PrintItemHeader rest = item;
-            rest.top = static_cast<int16_t>(item.top - limit);
-            rest.section = static_cast<int16_t>(-item.section);
+        if (top + header.height > limit) {
+            PrintItemHeader rest = header;
+            rest.top = static_cast<int16_t>(top - limit);
+            rest.section = static_cast<int16_t>(-header.section);
+            rest.previous = before;
+            rest.next = after;
+            rest.dataLength = dataLength;
             AddContinuation(rest, data, pageIndex);
         }
     }

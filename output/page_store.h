@@ -56,7 +56,9 @@
 //   01 00 FF 00 00 00 00 00 00 00 00 00 00 00 00 00 03 00 00 00 61 62 63
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "core/memory/memory_block.h"
 #include "library/store/drawing_specs.h"
@@ -118,23 +120,112 @@ struct PageHeaderFields {
     bool operator==(const PageHeaderFields&) const = default;
 };
 
+// The little-endian numbers of the stored headers, each read or written
+// as one word.
+namespace page_bytes {
+inline void Put16(uint8_t* out, int32_t value) {
+    uint16_t word = static_cast<uint16_t>(value);
+    if constexpr (std::endian::native == std::endian::big)
+        word = static_cast<uint16_t>(word << 8 | word >> 8);
+    std::memcpy(out, &word, 2);
+}
+inline void Put32(uint8_t* out, uint32_t value) {
+    if constexpr (std::endian::native == std::endian::big)
+        value = __builtin_bswap32(value);
+    std::memcpy(out, &value, 4);
+}
+inline int16_t Get16(const uint8_t* in) {
+    uint16_t word;
+    std::memcpy(&word, in, 2);
+    if constexpr (std::endian::native == std::endian::big)
+        word = static_cast<uint16_t>(word << 8 | word >> 8);
+    return static_cast<int16_t>(word);
+}
+inline uint32_t Get32(const uint8_t* in) {
+    uint32_t value;
+    std::memcpy(&value, in, 4);
+    if constexpr (std::endian::native == std::endian::big)
+        value = __builtin_bswap32(value);
+    return value;
+}
+inline int32_t GetInt32(const uint8_t* in) {
+    return static_cast<int32_t>(Get32(in));
+}
+} // namespace page_bytes
+
 void EncodePageHeader(const PageHeaderFields& header, uint8_t* out);
 PageHeaderFields DecodePageHeader(const uint8_t* in);
-void EncodePrintItem(const PrintItemHeader& item, uint8_t* out);
-PrintItemHeader DecodePrintItem(const uint8_t* in);
+
+// An item's header is written and read where pages are composed and
+// rendered, a few times an item: the codec is inline, so that a reader
+// that looks at some fields reads only those.
+inline void EncodePrintItem(const PrintItemHeader& item, uint8_t* out) {
+    using namespace page_bytes;
+    Put16(out, item.kind);
+    Put16(out + 2, item.section);
+    Put16(out + 4, item.top);
+    Put16(out + 6, item.left);
+    Put16(out + 8, item.width);
+    Put16(out + 10, item.height);
+    std::memcpy(out + 12, &item.font, sizeof(FontSpec));
+    out[44] = item.style;
+    out[45] = 0;
+    Put32(out + 46, item.colour);
+    Put16(out + 50, item.objectIndex);
+    Put32(out + 52, static_cast<uint32_t>(item.previous));
+    Put32(out + 56, static_cast<uint32_t>(item.next));
+    Put32(out + 60, static_cast<uint32_t>(item.dataLength));
+}
+
+inline PrintItemHeader DecodePrintItem(const uint8_t* in) {
+    using namespace page_bytes;
+    PrintItemHeader item;
+    item.kind = Get16(in);
+    item.section = Get16(in + 2);
+    item.top = Get16(in + 4);
+    item.left = Get16(in + 6);
+    item.width = Get16(in + 8);
+    item.height = Get16(in + 10);
+    std::memcpy(&item.font, in + 12, sizeof(FontSpec));
+    item.style = in[44];
+    item.colour = Get32(in + 46);
+    item.objectIndex = Get16(in + 50);
+    item.previous = GetInt32(in + 52);
+    item.next = GetInt32(in + 56);
+    item.dataLength = GetInt32(in + 60);
+    return item;
+}
 
 // Reads the item at offset of a block of used bytes: false when the offset
 // is below 1, or its header or data would run past the used length.
-bool ReadPrintItem(const uint8_t* block, int32_t used, int32_t offset, PrintItemHeader& out);
+inline bool ReadPrintItem(const uint8_t* block, int32_t used, int32_t offset, PrintItemHeader& out) {
+    if (block == nullptr || offset < 1 || used < PrintItemHeaderSize || offset > used - PrintItemHeaderSize)
+        return false;
+    out = DecodePrintItem(block + offset);
+    return out.dataLength >= 0 && out.dataLength <= used - PrintItemHeaderSize - offset;
+}
 
 // A walk along a page's chain that trusts nothing it reads: every item is
 // checked against the used length, and the walk ends after as many steps as
 // the block could hold items, so a chain that loops ends too.
 class PrintItemWalk {
 public:
-    PrintItemWalk(const uint8_t* block, int32_t used, int32_t first);
+    PrintItemWalk(const uint8_t* block, int32_t used, int32_t first)
+        : m_block(block), m_used(used), m_offset(first),
+          m_stepsLeft(used > 0 ? used / PrintItemHeaderSize : 0) {}
     // The next item and its offset; false at the end or at a bad link.
-    bool Next(PrintItemHeader& item, int32_t& offset);
+    bool Next(PrintItemHeader& item, int32_t& offset) {
+        if (m_offset == 0 || m_stepsLeft <= 0)
+            return false;
+        --m_stepsLeft;
+        if (!ReadPrintItem(m_block, m_used, m_offset, item)) {
+            m_offset = 0;
+            return false;
+        }
+        offset = m_offset;
+        m_offset = item.next;
+        return true;
+    }
     const uint8_t* Data(int32_t offset) const { return m_block + offset + PrintItemHeaderSize; }
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/host/user_dialogs.h"
@@ -142,9 +143,10 @@ SqlSession* BindingSqlSession(const VariableReference& reference) {
     return nullptr;
 }
 
-// The value an SQL session binds to the reference, or the empty text of an
-// unset one; false when the reference is read from its record buffer.
-bool TakeBoundOrUnset(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out) {
+// TakeBoundOrUnset once a session may bind the reference or it may be
+// unset.
+[[gnu::noinline]] bool TakeBoundOrUnsetAsked(VariableReference& reference, int32_t type, uint8_t subtype,
+                                             ValueCell& out) {
     if (SqlSession* session = BindingSqlSession(reference);
         session != nullptr && GetSqlBoundColumnValue(*session, reference, type, subtype, out))
         return true;
@@ -153,6 +155,17 @@ bool TakeBoundOrUnset(VariableReference& reference, int32_t type, uint8_t subtyp
         return true;
     }
     return false;
+}
+
+// The value an SQL session binds to the reference, or the empty text of an
+// unset one; false when the reference is read from its record buffer. A
+// variable of its own (no owner object, a group) while no session binds
+// any field is read from its record buffer without more ado: each field of
+// each printed record asks.
+inline bool TakeBoundOrUnset(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out) {
+    if (reference.m_ownerObject == nullptr && reference.m_group != 0 && !SqlSessionsHoldBoundFields())
+        return false;
+    return TakeBoundOrUnsetAsked(reference, type, subtype, out);
 }
 
 // A value that shares the storage of its record buffer is copied: the run
@@ -455,19 +468,19 @@ struct TextRun {
     uint32_t colour = 0;
 };
 
-void AddTextItem(ReportInstance& job, int16_t section, const TextRun& run, int32_t left, int32_t width,
-                 const FontSpec& font, int16_t objectIndex) {
+void AddTextItem(ReportInstance& job, int16_t section, std::string_view text, uint8_t style, uint32_t colour,
+                 int32_t left, int32_t width, const FontSpec& font, int16_t objectIndex) {
     PrintItemHeader item;
     item.kind = PrintItemText;
     item.section = section;
     item.left = static_cast<int16_t>(left);
     item.width = static_cast<int16_t>(width);
     item.font = font;
-    item.style = run.style;
-    item.colour = run.colour;
+    item.style = style;
+    item.colour = colour;
     item.objectIndex = objectIndex;
-    item.dataLength = static_cast<int32_t>(run.text.size());
-    job.AddPrintItem(item, reinterpret_cast<const uint8_t*>(run.text.data()));
+    item.dataLength = static_cast<int32_t>(text.size());
+    job.AddPrintItem(item, reinterpret_cast<const uint8_t*>(text.data()));
 }
 
 bool IsBreakCharacter(uint8_t c) {
@@ -532,15 +545,17 @@ void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator&
             }
         }
         const void* end = textLength > 0 ? std::memchr(text, CarriageReturn, textLength) : nullptr;
-        std::string line(reinterpret_cast<const char*>(text),
-                         end != nullptr ? static_cast<const uint8_t*>(end) - text : textLength);
+        // The line is printed from the text itself unless it must be cut.
+        std::string_view printed(reinterpret_cast<const char*>(text),
+                                 end != nullptr ? static_cast<const uint8_t*>(end) - text : textLength);
+        std::string line;
         // The longest start of the line that fits the box.
-        size_t fit = line.size();
-        int32_t lineWidth = measure(line);
+        size_t fit = printed.size();
+        int32_t lineWidth = measureBytes(printed.data(), printed.size());
         while (fit > 0 && lineWidth > boxWidth)
-            lineWidth = measureBytes(line.data(), --fit);
-        if (fit < line.size()) {
-            line.resize(fit);
+            lineWidth = measureBytes(printed.data(), --fit);
+        if (fit < printed.size()) {
+            line.assign(printed.data(), fit);
             if (ellipsis) {
                 for (size_t n = line.size() >= 3 ? line.size() - 3 : 0; n < line.size(); ++n)
                     line[n] = '.';
@@ -548,6 +563,7 @@ void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator&
                     line.erase(line.size() - 4, 1);
             }
             lineWidth = measure(line);
+            printed = line;
         }
         int32_t unused = std::max(0, width - lineWidth);
         if (alignment == AlignRight)
@@ -563,8 +579,8 @@ void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator&
             x = boxLeft + boxWidth - lineWidth;
         else if (alignment == AlignCentre)
             x = boxLeft + (boxWidth - lineWidth) / 2;
-        TextRun run{std::move(line), style, colour};
-        AddTextItem(job, section, run, x, lineWidth, font, static_cast<int16_t>(it.CurrentIndex()));
+        AddTextItem(job, section, printed, style, colour, x, lineWidth, font,
+                    static_cast<int16_t>(it.CurrentIndex()));
         job.position += h;
         return;
     }
@@ -651,7 +667,8 @@ void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator&
         else if (alignment == AlignCentre)
             x = left + (boxWidth - lineWidth) / 2;
         for (TextRun& run : runs) {
-            AddTextItem(job, section, run, x, widest, font, static_cast<int16_t>(it.CurrentIndex()));
+            AddTextItem(job, section, run.text, run.style, run.colour, x, widest, font,
+                        static_cast<int16_t>(it.CurrentIndex()));
             x += measure(run.text);
         }
         job.position += h;

@@ -280,14 +280,11 @@ bool SetSqlBoundColumnValue(SqlSession& session, const VariableReference& refere
     return true;
 }
 
-bool ReadSqlBoundColumnValue(const VariableReference* reference, int32_t type, uint8_t subtype,
-                             ValueCell& out) {
-    if (reference == nullptr)
-        return false;
-    // Only a session's bound fields answer here: while no session holds any
-    // (every read outside an SQL query's run), the field reads its record.
-    if (!SqlSessionsHoldBoundFields())
-        return false;
+namespace {
+
+// ReadSqlBoundColumnValue once some session holds bound fields.
+[[gnu::noinline]] bool ReadHeldBoundColumnValue(const VariableReference* reference, int32_t type, uint8_t subtype,
+                                                ValueCell& out) {
     // A field of a library bound to a session (a query document of an SQL
     // query) reads that session's value when the session still lives.
     Library* owner = reference->m_library;
@@ -312,6 +309,17 @@ bool ReadSqlBoundColumnValue(const VariableReference* reference, int32_t type, u
         }
     }
     return false;
+}
+
+} // namespace
+
+bool ReadSqlBoundColumnValue(const VariableReference* reference, int32_t type, uint8_t subtype,
+                             ValueCell& out) {
+    // Only a session's bound fields answer here: while no session holds any
+    // (every read outside an SQL query's run), the field reads its record.
+    if (reference == nullptr || !SqlSessionsHoldBoundFields())
+        return false;
+    return ReadHeldBoundColumnValue(reference, type, subtype, out);
 }
 
 int16_t ListSqlSessionTables(SqlSession& session, bool option) {
