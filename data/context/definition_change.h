@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class OpenDataFile;
 class RecordDefinition;
@@ -39,3 +40,14 @@ int16_t CheckSlotDefinitionChange(OpenDataFile* link, const ItemAddress& fileCla
 // could not be converted, and the errors of the steps.
 int16_t ChangeSlotDefinition(OpenDataFile* link, const ItemAddress& fileClass, int32_t slotNumber,
                              const RecordDefinition& definition, int32_t mode, bool convertPictures);
+
+// The check and, when wanted answers true for what it found, the change in
+// mode (without pictures converted). When the check left nothing to write
+// the change follows in the same file operation, from the same comparison;
+// else each runs as an operation of its own, as the two calls above.
+// starting is called as the change begins, and changing tells whether it
+// began; the answer is then the change's, else the check's.
+int16_t CheckAndChangeSlotDefinition(OpenDataFile* link, const ItemAddress& fileClass, int32_t slotNumber,
+                                     const RecordDefinition& definition, int32_t mode,
+                                     const std::function<bool(const SlotDefinitionCheck&)>& wanted,
+                                     const std::function<void()>& starting, bool& changing);

@@ -511,6 +511,11 @@ public:
     // creates as the mode asks (slot_definition_change.h).
     int16_t ApplyDefinitionChange(FileSession* session, const ItemAddress& fileClass,
                                   const RecordDefinition& definition, int32_t mode, bool convertPictures);
+    // The change after a comparison of the same definition in the same
+    // file operation, from what that comparison found.
+    int16_t ApplyComparedDefinition(FileSession* session, const RecordDefinition& definition, int32_t mode,
+                                    bool convertPictures, const DefinitionChangeSummary& summary, int32_t level,
+                                    bool textChanged);
     // The record-number index (first field -1), or null.
     IndexCursor* RecordNumberCursor() const;
 

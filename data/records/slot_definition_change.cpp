@@ -557,6 +557,14 @@ int16_t DataFileSlot::ApplyDefinitionChange(FileSession* session, const ItemAddr
         CompareDefinition(session, fileClass, definition, convertPictures, summary, level, textChanged);
     if (code != 0)
         return code;
+    return ApplyComparedDefinition(session, definition, mode, convertPictures, summary, level, textChanged);
+}
+
+int16_t DataFileSlot::ApplyComparedDefinition(FileSession* session, const RecordDefinition& definition,
+                                              int32_t mode, bool convertPictures,
+                                              const DefinitionChangeSummary& summary, int32_t level,
+                                              bool textChanged) {
+    int16_t code = 0;
     if (mode == ChangeModeTextOnly) {
         if (!textChanged)
             return 0;

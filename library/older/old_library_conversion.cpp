@@ -195,7 +195,9 @@ int16_t InsertClass(LibraryFile& library, const CountedString& name, const Count
     FullValueCell content;
     content.AdoptBlock(TypeBinary, packed, true, 0);
     index.SetField(IndexFieldContent, content);
-    error = index.Insert(requested, false);
+    // The record is inserted and given its flags and their check in one
+    // update.
+    error = index.InsertLeavingUpdateOpen(requested, false);
     if (error != 0)
         return error;
     item = index.CurrentItem();

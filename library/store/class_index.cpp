@@ -255,6 +255,15 @@ int16_t ClassIndex::Insert(int32_t requested, bool counter) {
     return EndChange(CurrentSession()->InsertOrUpdateRecord(true, reference, true, requested, counter));
 }
 
+int16_t ClassIndex::InsertLeavingUpdateOpen(int32_t requested, bool counter) {
+    VariableReference reference = Reference(IndexFieldItem);
+    DataSession* session = CurrentSession();
+    int16_t code = session->InsertOrUpdateRecord(true, reference, true, requested, counter);
+    if ((code == 0 || code == DataPendingError) && session->PendingError() == 0)
+        return 0;
+    return EndChange(code);
+}
+
 int16_t ClassIndex::Update() {
     VariableReference reference = Reference(IndexFieldItem);
     return EndChange(CurrentSession()->InsertOrUpdateRecord(false, reference, true, 0, false));

@@ -95,6 +95,11 @@ public:
     void SetNow(int16_t field);
     void Clear();
     int16_t Insert(int32_t requested, bool counter);
+    // Inserts as Insert does, the session's update left open for a change
+    // of the new record that Update then ends with it. An insert that
+    // failed, or left an error in the session, ends the update as Insert
+    // does, with Insert's answer.
+    int16_t InsertLeavingUpdateOpen(int32_t requested, bool counter);
     int16_t Update();
     int16_t Delete();
     uint32_t GetFlags(bool fromCache, int32_t item);

@@ -235,13 +235,16 @@ int16_t LibraryFile::ConvertClassIndexSlot() {
     const RecordDefinition* definition = ClassIndexDefinition();
     if (slot <= 0 || definition == nullptr)
         return 0;
-    SlotDefinitionCheck check;
-    if (CheckSlotDefinitionChange(m_link, address, slot, *definition, check) != 0)
+    // A stored definition that the check finds unchanged, or that cannot be
+    // compared, is left as it is.
+    bool changing = false;
+    int16_t code = CheckAndChangeSlotDefinition(
+        m_link, address, slot, *definition, ChangeModeRequired,
+        [](const SlotDefinitionCheck& check) { return check.level != ChangeLevelText || check.textChanged; },
+        [] { UserDialogs().showWorkingMessage(false, false, false, false, TextUpdatingClassIndex, nullptr); },
+        changing);
+    if (!changing)
         return 0;
-    if (check.level == ChangeLevelText && !check.textChanged)
-        return 0;
-    UserDialogs().showWorkingMessage(false, false, false, false, TextUpdatingClassIndex, nullptr);
-    int16_t code = ChangeSlotDefinition(m_link, address, slot, *definition, ChangeModeRequired, false);
     UserDialogs().closeWorkingMessage();
     return code;
 }

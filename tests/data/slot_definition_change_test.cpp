@@ -650,6 +650,128 @@ TEST_F(DefinitionChangeTest, Refusals) {
     EXPECT_EQ(ChangeSlotDefinition(m_link, m_address, m_slotNumber, *definition, 4, false), DataFileReadOnly);
 }
 
+// The check and the change asked for together leave the file byte for byte
+// as the check followed by the change leaves it, with the same answer; a
+// definition the caller does not want applied changes nothing. Among the
+// cases a conversion that fails on a damaged record.
+TEST_F(DefinitionChangeTest, TheCheckAndTheChangeTogetherLeaveTheFileAsTheTwoCallsDo) {
+    std::string path = m_folder + "/CHANGE.DF1";
+    auto readFile = [&] {
+        std::vector<uint8_t> bytes(std::filesystem::file_size(path));
+        int handle = ::open(path.c_str(), O_RDONLY);
+        EXPECT_GE(handle, 0);
+        EXPECT_EQ(::pread(handle, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        ::close(handle);
+        return bytes;
+    };
+    auto writeFile = [&](const std::vector<uint8_t>& bytes) {
+        int handle = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(handle, 0);
+        ASSERT_EQ(::pwrite(handle, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        ::close(handle);
+    };
+    // Record 2's first piece made to read as a piece of a long value.
+    auto damageRecord2 = [&](std::vector<uint8_t>& bytes) {
+        std::unique_ptr<ListObject> row(Slot()->NewWorkBuffer());
+        NameRecordByNumber(*row, 2);
+        ASSERT_EQ(Slot()->EnsureRecordLoaded(m_main, *row, false), 0);
+        RecordAddress address = row->Record().address;
+        uint8_t* block = bytes.data() + static_cast<size_t>(address.block) * BlockSize;
+        int start = DataFileSlot::EntryStart(block, address.offset);
+        block[start] = static_cast<uint8_t>((block[start] & ~PieceKindMask) | PieceKindLongValue);
+    };
+    auto toNumber = [](RecordDefinition& d) {
+        FieldType number;
+        number.valueType = TypeNumber;
+        d.SetFieldType(Count, number);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(RecordDefinition&)> edit;
+        bool damaged;
+        int16_t answer;
+        bool changes;
+        // The file's bytes change (a new text alone is not stored in the
+        // mode asked).
+        bool stored;
+    };
+    const Case cases[] = {
+        {"nothing", nullptr, false, 0, false, false},
+        {"a field renamed", [](RecordDefinition& d) { d.SetFieldName(Count, String255("Amount")); }, false, 0,
+         true, false},
+        {"text to number", toNumber, false, 0, true, true},
+        {"an index added",
+         [](RecordDefinition& d) {
+             IndexSegment segment;
+             segment.field = Town;
+             d.SetIndexInfo(2, segment, 0);
+         },
+         false, 0, true, true},
+        {"the index dropped", [](RecordDefinition& d) { d.DeleteIndex(1); }, false, 0, true, true},
+        {"the last field removed", [](RecordDefinition& d) { Delete(d, Town); }, false, 0, true, true},
+        {"text to number over a damaged record", toNumber, true, RecordRewriteDamaged, true, false},
+    };
+    auto wanted = [](const SlotDefinitionCheck& check) {
+        return check.level != ChangeLevelText || check.textChanged;
+    };
+    std::vector<uint8_t> original;
+    Reopen(false, [&] { original = readFile(); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> start = original;
+        if (c.damaged)
+            damageRecord2(start);
+        std::unique_ptr<RecordDefinition> definition = Edited(c.edit);
+
+        Reopen(false, [&] { writeFile(start); });
+        int16_t twoCalls = 0;
+        SlotDefinitionCheck check;
+        ASSERT_EQ(CheckSlotDefinitionChange(m_link, m_address, m_slotNumber, *definition, check), 0);
+        ASSERT_EQ(wanted(check), c.changes);
+        if (wanted(check))
+            twoCalls = Change(*definition, ChangeModeRequired);
+        std::vector<uint8_t> afterTwo;
+        Reopen(false, [&] {
+            afterTwo = readFile();
+            writeFile(start);
+        });
+
+        int asked = 0, started = 0;
+        bool changing = false;
+        int16_t together = CheckAndChangeSlotDefinition(
+            m_link, m_address, m_slotNumber, *definition, ChangeModeRequired,
+            [&](const SlotDefinitionCheck& found) {
+                ++asked;
+                return wanted(found);
+            },
+            [&] { ++started; }, changing);
+        std::vector<uint8_t> afterOne;
+        Reopen(false, [&] { afterOne = readFile(); });
+
+        EXPECT_EQ(together, c.answer);
+        EXPECT_EQ(twoCalls, c.answer);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(changing, c.changes);
+        EXPECT_EQ(started, c.changes ? 1 : 0);
+        EXPECT_EQ(afterOne != start, c.stored);
+        EXPECT_TRUE(afterOne == afterTwo);
+    }
+    // Unknown slots and read-only files are refused before anything is asked.
+    for (bool readOnly : {false, true}) {
+        Reopen(readOnly, [&] { writeFile(original); });
+        std::unique_ptr<RecordDefinition> definition = Edited(toNumber);
+        bool changing = true;
+        int asked = 0;
+        auto ask = [&](const SlotDefinitionCheck&) { return ++asked > 0; };
+        EXPECT_EQ(CheckAndChangeSlotDefinition(
+                      m_link, m_address, readOnly ? m_slotNumber : 999, *definition, ChangeModeRequired, ask,
+                      [] {}, changing),
+                  readOnly ? DataFileReadOnly : UnknownSlot);
+        EXPECT_FALSE(changing);
+        EXPECT_EQ(asked, 0);
+    }
+}
+
 TEST_F(DefinitionChangeTest, AConversionThatMissesARecordSaysSo) {
     // Record 2's first piece is made to read as a piece of a long value.
     RecordAddress address;

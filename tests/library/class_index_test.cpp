@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "core/text/character_table.h"
 #include "core/text/resource_text.h"
+#include "data/context/data_facade.h"
 #include "data/data_errors.h"
 #include "library/library_errors.h"
 #include "library/manage/open_libraries.h"
@@ -269,6 +275,89 @@ TEST_F(ClassIndexTest, NamesAreFoundAfterACheckedLibraryIsOpenedAgain) {
     int32_t item = 0;
     int32_t type = 0;
     EXPECT_TRUE(library->FindItem(String255("Bb"), item, type, true, true));
+}
+
+// A record inserted with the update left open and then given its flags and
+// their check by Update leaves the library file as the insert and the
+// update, each ending its own, leave it, and gives the same number.
+TEST_F(ClassIndexTest, AnInsertAndItsUpdateInOneUpdateLeaveTheFileAsTwoUpdatesDo) {
+    {
+        LibraryFile* library = CreateLibrary();
+        Create(library, "First", ClassTypeFile);
+        Create(library, "Window", ClassTypeWindow);
+        library->Close();
+    }
+    auto readFile = [&] {
+        std::ifstream in(Path("TEST.LBS"), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::vector<uint8_t> start = readFile();
+    // The record of a class of the type under the number asked (0: the next
+    // one), then its flags and check; the answers and the number given.
+    struct Outcome {
+        int16_t inserted = 0;
+        int16_t updated = 0;
+        int32_t item = 0;
+        int16_t after = 0;
+        std::vector<uint8_t> bytes;
+    };
+    auto run = [&](bool together, int32_t requested, int32_t type, const char* name) {
+        std::ofstream(Path("TEST.LBS"), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(start.data()), static_cast<std::streamsize>(start.size()));
+        LibraryFile* library = ReopenLibrary();
+        Outcome outcome;
+        {
+            LibrarySessionScope scope(*library);
+            ClassIndex index(*library);
+            index.Clear();
+            index.SetText(IndexFieldName, String255(name), false);
+            index.SetInteger(IndexFieldType, type);
+            index.SetInteger(IndexFieldFlags, 0);
+            outcome.inserted =
+                together ? index.InsertLeavingUpdateOpen(requested, false) : index.Insert(requested, false);
+            if (outcome.inserted == 0) {
+                outcome.item = index.CurrentItem();
+                index.SetInteger(IndexFieldFlags, static_cast<int32_t>(ItemFlagAlwaysListed));
+                index.SetInteger(IndexFieldCheck,
+                                 static_cast<int32_t>(ClassIndexCheckValue(
+                                     library->LibraryNumber(), outcome.item, ItemFlagAlwaysListed)));
+                outcome.updated = index.Update();
+            }
+        }
+        // The update has ended: the library goes on as before.
+        int32_t item = 0;
+        outcome.after = library->CreateItem(String255("Later"), ClassTypeMenu, item);
+        if (outcome.item != 0)
+            EXPECT_EQ(library->GetItemFlags(outcome.item), ItemFlagAlwaysListed);
+        library->Close();
+        outcome.bytes = readFile();
+        return outcome;
+    };
+    struct Case {
+        const char* what;
+        int32_t requested;
+        int32_t type;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a free number asked", 5, ClassTypeFile, "Fifth"},
+        {"the next number", 0, ClassTypeReport, "Report"},
+        {"a number taken", 1, ClassTypeFile, "Again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome two = run(false, c.requested, c.type, c.name);
+        Outcome one = run(true, c.requested, c.type, c.name);
+        EXPECT_EQ(one.inserted, 0);
+        EXPECT_EQ(two.inserted, 0);
+        EXPECT_EQ(one.updated, 0);
+        EXPECT_EQ(two.updated, 0);
+        EXPECT_EQ(one.item, two.item);
+        EXPECT_EQ(one.after, 0);
+        EXPECT_EQ(two.after, 0);
+        EXPECT_NE(one.bytes, start);
+        EXPECT_TRUE(one.bytes == two.bytes);
+    }
 }
 
 } // namespace
