@@ -379,7 +379,14 @@ int16_t RollbackJournal::Store(DiskFile* segments, const JournalBlockList& block
     // before names made-segment records only, which come first). The
     // records go out a batch at a time; each run of neighbouring blocks is
     // read in one transfer.
-    std::vector<uint8_t> batch;
+    // The batch and the run read are kept from one save to the next. A
+    // block's record writes all of its bytes but the padding, which is
+    // zeros from the start and stays so; a made segment's record is
+    // cleared whole first.
+    std::vector<uint8_t>& batch = m_batch;
+    const size_t batchRecords = std::max(made, std::min(JournalWriteRun, made + count));
+    if (batch.size() < batchRecords * JournalRecordSize)
+        batch.resize(batchRecords * JournalRecordSize, 0);
     size_t batchFirst = 0; // the record the batch starts with
     size_t batchCount = 0;
     auto writeBatch = [&] {
@@ -391,23 +398,23 @@ int16_t RollbackJournal::Store(DiskFile* segments, const JournalBlockList& block
     };
     int16_t code = 0;
     bool ok = true;
-    batch.assign(std::max(made, std::min(JournalWriteRun, made + count)) * JournalRecordSize, 0);
     for (size_t j = 0; j < made; ++j) {
         uint8_t* record = batch.data() + j * JournalRecordSize;
+        std::memset(record, 0, JournalRecordSize);
         record[JournalRecordSegment + 1] = static_cast<uint8_t>(m_made[j].segment);
         WriteBigEndian32(static_cast<uint32_t>(m_made[j].path.size()), record + JournalRecordPathLength);
         std::memcpy(record + JournalRecordData, m_made[j].path.data(), m_made[j].path.size());
         WriteBigEndian32(RecordChecksum(record), record + JournalRecordChecksum);
     }
     batchCount = made;
-    std::vector<uint8_t> run;
+    std::vector<uint8_t>& run = m_run;
     // The run of neighbouring blocks gathered: its segment, first block and
     // length.
     int runSegment = 0;
     int32_t runFirst = 0;
     size_t runCount = 0;
     auto readRun = [&] {
-        if (batchCount + runCount > batch.size() / JournalRecordSize)
+        if (batchCount + runCount > batchRecords)
             ok = writeBatch();
         if (ok)
             code = ReadRecords(segments[runSegment], runSegment, runFirst, runCount,
