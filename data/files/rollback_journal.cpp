@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "data/data_errors.h"
 
@@ -34,8 +37,81 @@ constexpr CrcTables MakeCrcTables() {
 
 constexpr CrcTables Crc = MakeCrcTables();
 
+#if defined(__x86_64__)
+// Whether the processor multiplies without carries (PCLMULQDQ, with the
+// SSE4.1 extract): the folding below then takes the bulk of the bytes.
+bool CanFold() {
+    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return can;
+}
+
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Load(const uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// A lane carried on by the distance of the constants and the next 16 bytes
+// added.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i FoldLane(__m128i lane, __m128i constants,
+                                                                 __m128i next) {
+    __m128i low = _mm_clmulepi64_si128(lane, constants, 0x00);
+    __m128i high = _mm_clmulepi64_si128(lane, constants, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(high, next), low);
+}
+
+// The same CRC of count bytes (a multiple of 16, at least 64) by folding:
+// four 128-bit lanes are carried 64 bytes on at a step by carry-less
+// multiplications with powers of x modulo the polynomial (bit-reflected),
+// then folded into one lane, which goes on 16 bytes a step and is reduced
+// to 32 bits (Barrett). crc is the register, not inverted.
+__attribute__((target("pclmul,sse4.1"))) uint32_t FoldCrc(uint32_t crc, const uint8_t* bytes, size_t count) {
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    const __m128i k5k0 = _mm_set_epi64x(0, 0x0163cd6124);
+    const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+    __m128i x1 = _mm_xor_si128(Load(bytes), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = Load(bytes + 16);
+    __m128i x3 = Load(bytes + 32);
+    __m128i x4 = Load(bytes + 48);
+    bytes += 64;
+    count -= 64;
+    for (; count >= 64; bytes += 64, count -= 64) {
+        __m128i x5 = _mm_clmulepi64_si128(x1, k1k2, 0x00);
+        __m128i x6 = _mm_clmulepi64_si128(x2, k1k2, 0x00);
+        __m128i x7 = _mm_clmulepi64_si128(x3, k1k2, 0x00);
+        __m128i x8 = _mm_clmulepi64_si128(x4, k1k2, 0x00);
+        x1 = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x1, k1k2, 0x11), x5), Load(bytes));
+        x2 = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x2, k1k2, 0x11), x6), Load(bytes + 16));
+        x3 = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x3, k1k2, 0x11), x7), Load(bytes + 32));
+        x4 = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x4, k1k2, 0x11), x8), Load(bytes + 48));
+    }
+    x1 = FoldLane(x1, k3k4, x2);
+    x1 = FoldLane(x1, k3k4, x3);
+    x1 = FoldLane(x1, k3k4, x4);
+    for (; count >= 16; bytes += 16, count -= 16)
+        x1 = FoldLane(x1, k3k4, Load(bytes));
+    // 128 bits to 64, then to 32 and the Barrett reduction.
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x2 = _mm_clmulepi64_si128(x1, k3k4, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5k0, 0x00), x2);
+    x2 = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10), low32);
+    x2 = _mm_clmulepi64_si128(x2, poly, 0x00);
+    x1 = _mm_xor_si128(x1, x2);
+    return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+#endif
+
 uint32_t Crc32(uint32_t crc, const uint8_t* bytes, size_t count) {
     crc = ~crc;
+#if defined(__x86_64__)
+    if (count >= 64 && CanFold()) {
+        const size_t folded = count & ~size_t{15};
+        crc = FoldCrc(crc, bytes, folded);
+        bytes += folded;
+        count -= folded;
+    }
+#endif
     for (; count >= 8; bytes += 8, count -= 8) {
         uint32_t low = crc ^ (static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                               static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
@@ -303,7 +379,14 @@ int16_t RollbackJournal::Store(DiskFile* segments, const JournalBlockList& block
     // before names made-segment records only, which come first). The
     // records go out a batch at a time; each run of neighbouring blocks is
     // read in one transfer.
-    std::vector<uint8_t> batch;
+    // The batch and the run read are kept from one save to the next. A
+    // block's record writes all of its bytes but the padding, which is
+    // zeros from the start and stays so; a made segment's record is
+    // cleared whole first.
+    std::vector<uint8_t>& batch = m_batch;
+    const size_t batchRecords = std::max(made, std::min(JournalWriteRun, made + count));
+    if (batch.size() < batchRecords * JournalRecordSize)
+        batch.resize(batchRecords * JournalRecordSize, 0);
     size_t batchFirst = 0; // the record the batch starts with
     size_t batchCount = 0;
     auto writeBatch = [&] {
@@ -315,23 +398,23 @@ int16_t RollbackJournal::Store(DiskFile* segments, const JournalBlockList& block
     };
     int16_t code = 0;
     bool ok = true;
-    batch.assign(std::max(made, std::min(JournalWriteRun, made + count)) * JournalRecordSize, 0);
     for (size_t j = 0; j < made; ++j) {
         uint8_t* record = batch.data() + j * JournalRecordSize;
+        std::memset(record, 0, JournalRecordSize);
         record[JournalRecordSegment + 1] = static_cast<uint8_t>(m_made[j].segment);
         WriteBigEndian32(static_cast<uint32_t>(m_made[j].path.size()), record + JournalRecordPathLength);
         std::memcpy(record + JournalRecordData, m_made[j].path.data(), m_made[j].path.size());
         WriteBigEndian32(RecordChecksum(record), record + JournalRecordChecksum);
     }
     batchCount = made;
-    std::vector<uint8_t> run;
+    std::vector<uint8_t>& run = m_run;
     // The run of neighbouring blocks gathered: its segment, first block and
     // length.
     int runSegment = 0;
     int32_t runFirst = 0;
     size_t runCount = 0;
     auto readRun = [&] {
-        if (batchCount + runCount > batch.size() / JournalRecordSize)
+        if (batchCount + runCount > batchRecords)
             ok = writeBatch();
         if (ok)
             code = ReadRecords(segments[runSegment], runSegment, runFirst, runCount,

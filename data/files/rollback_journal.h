@@ -241,6 +241,9 @@ private:
     bool m_touched[MaxSegments + 1] = {};
     // Segment files made since the last commit, named by the journal.
     std::vector<MadeSegment> m_made;
+    // The records a save writes at a time, and the blocks of a run it reads.
+    std::vector<uint8_t> m_batch;
+    std::vector<uint8_t> m_run;
 };
 
 template <typename OpenSegment, typename RemoveSegment>

@@ -66,8 +66,8 @@ private:
     Found CountPage(int32_t indexNumber);
     Found ScanRecordBlock(const RecordAddress& address, uint8_t* block);
     static bool HoldsLongValues(const uint8_t* block, int count);
-    bool FreeScannedBlock(const RecordAddress& address, int32_t& end, RecordAddress& freeChain,
-                          int32_t& freeCount);
+    bool FreeScannedBlock(const RecordAddress& address, uint8_t* block, int32_t& end,
+                          RecordAddress& freeChain, int32_t& freeCount);
     bool PushOnChain(SlotWork& work, int freeClass, const RecordAddress& address, uint8_t* block);
     bool CheckCounters(int32_t freeCount, bool& damaged);
     void CheckFreeChains(bool& damaged);
@@ -341,7 +341,7 @@ void BlockScan::ScanSegment(int segment, int32_t& end, RecordAddress& freeChain,
                 MarkDataFileProblemsRepaired(m_file, ProblemDamagedBlock, 0, 0, address);
         }
         if ((found == Found::Free || (found == Found::Damaged && m_repair)) &&
-            !FreeScannedBlock(address, end, freeChain, freeCount))
+            !FreeScannedBlock(address, block, end, freeChain, freeCount))
             return;
     }
 }
@@ -433,16 +433,13 @@ BlockScan::Found BlockScan::ScanRecordBlock(const RecordAddress& address, uint8_
 }
 
 // A free block (or, in a repair, a damaged one, zero-filled) shortens the
-// used part when it ends it, else joins the segment's free chain.
-bool BlockScan::FreeScannedBlock(const RecordAddress& address, int32_t& end, RecordAddress& freeChain,
-                                 int32_t& freeCount) {
+// used part when it ends it, else joins the segment's free chain. block is
+// its bytes as the scan had them: classifying it used the cache no more.
+bool BlockScan::FreeScannedBlock(const RecordAddress& address, uint8_t* block, int32_t& end,
+                                 RecordAddress& freeChain, int32_t& freeCount) {
     ++freeCount;
-    uint8_t* block = nullptr;
-    if (m_repair) {
-        if (!m_cache.GetBlock(m_session, m_file, address.segment, address.block, block, false))
-            return false;
+    if (m_repair)
         std::memset(block, 0, BlockSize);
-    }
     if (address.block == end - 1) {
         end = address.block;
     } else {

@@ -3,6 +3,7 @@
 // the list, and the silent repairing scan. Each runs as one file operation
 // under the update lock (file_operation.h); the steps are DataFileCheck's
 // (data_file_check.h). Also the things the steps share.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -48,13 +49,17 @@ int16_t DataFileCheck::ListDirectory(DataFileSlot* directory, int32_t indexNumbe
     std::vector<uint8_t> found(static_cast<size_t>(length), 0);
     RecordAddress address;
     int16_t code = cursor->Find(FindFirst, m_session, key.data(), length, address, found.data());
-    std::set<int32_t> seen;
+    // The numbers listed so far, in order: a directory lists a few dozen,
+    // and a sorted vector takes one allocation where a set took one a number.
+    std::vector<int32_t> seen;
     while (code == 0 || code == DataFoundEqual) {
         DirectoryEntry entry;
         entry.number = static_cast<int32_t>(ReadBigEndian32(found.data()));
         entry.address = address;
-        if (!seen.insert(entry.number).second)
+        auto place = std::lower_bound(seen.begin(), seen.end(), entry.number);
+        if (place != seen.end() && *place == entry.number)
             break;
+        seen.insert(place, entry.number);
         out.push_back(entry);
         key = found;
         code = cursor->Find(FindNext, m_session, key.data(), length, address, found.data());

@@ -403,6 +403,7 @@ int DataFileSlot::CheckRecordKeys(FileSession* session, ListObject& buffer,
     int missing = 0;
     std::vector<uint8_t> key;
     std::vector<uint8_t> found;
+    std::vector<uint8_t> current;
     for (IndexCursor* cursor : indexes) {
         BuildKeyOf(cursor, buffer, m_workNumberFields, key);
         found.assign(key.size(), 0);
@@ -419,7 +420,7 @@ int DataFileSlot::CheckRecordKeys(FileSession* session, ListObject& buffer,
                 held = true;
                 break;
             }
-            std::vector<uint8_t> current = found;
+            current.assign(found.begin(), found.end());
             code =
                 cursor->Find(FindNext, session, current.data(), cursor->KeyLength(), address, found.data());
         }

@@ -435,6 +435,51 @@ TEST(JournalBytesTest, ABlockListGivesEachBlockOnceInOrderBelowAnyEnd) {
     }
 }
 
+// The checksum is the CRC-32 of the reflected polynomial EDB88320 over any
+// length and start, and carries on from a checksum given: a bit at a time
+// here, against what the journal computes (by folding for the long runs).
+TEST(JournalBytesTest, TheChecksumIsTheCrcOfTheBytesAtAnyLengthAndStart) {
+    auto bitwise = [](uint32_t crc, const uint8_t* bytes, size_t count) {
+        crc = ~crc;
+        for (size_t n = 0; n < count; ++n) {
+            crc ^= bytes[n];
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) != 0 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return ~crc;
+    };
+    const char nine[] = "123456789";
+    EXPECT_EQ(RollbackJournal::Checksum(0, reinterpret_cast<const uint8_t*>(nine), 9), 0xCBF43926u);
+    std::mt19937 random(11);
+    std::vector<uint8_t> bytes(2 * BlockSize + 64);
+    for (uint8_t& byte : bytes)
+        byte = static_cast<uint8_t>(random());
+    const size_t lengths[] = {0,  1,   7,   8,   15,  16,  63,  64,  65,   79,
+                              80, 127, 128, 129, 500, 511, 512, 513, 1024, 1031};
+    for (size_t start : {0, 1, 8, 15}) {
+        for (size_t length : lengths) {
+            const uint32_t seed = static_cast<uint32_t>(random());
+            const uint8_t* at = bytes.data() + start;
+            const uint32_t expected = bitwise(seed, at, length);
+            EXPECT_EQ(RollbackJournal::Checksum(seed, at, length), expected) << start << " " << length;
+            const size_t split = length / 3;
+            EXPECT_EQ(RollbackJournal::Checksum(RollbackJournal::Checksum(seed, at, split), at + split,
+                                                length - split),
+                      expected)
+                << start << " " << length;
+        }
+    }
+    // Every byte value in every place of a block: a wrong fold constant
+    // shows in some of them.
+    std::vector<uint8_t> block(BlockSize, 0);
+    for (size_t place = 0; place < block.size(); place += 37) {
+        block[place] = static_cast<uint8_t>(place * 131 + 1);
+        EXPECT_EQ(RollbackJournal::Checksum(0, block.data(), block.size()),
+                  bitwise(0, block.data(), block.size()))
+            << place;
+    }
+}
+
 // A block no segment can have makes the list one no journal is saved from.
 TEST(JournalBytesTest, ABlockNoSegmentCanHaveSavesNoJournal) {
     const JournalBlock cases[] = {{0, 1}, {MaxSegments + 1, 1}, {1, -1}, {1, MaxSegmentBlocks}};
