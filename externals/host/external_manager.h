@@ -122,10 +122,14 @@ public:
     // calculation names its function by id at every evaluation, so the
     // answer is kept per id until the entries change.
     ExternalEntry* FunctionRoutineById(uint32_t entryId) {
+        ExternalEntry* kept = KeptFunctionRoutineById(entryId);
+        return kept != nullptr ? kept : FindFunctionRoutine(entryId);
+    }
+    // FunctionRoutineById's answer while it is kept for the id; null when
+    // it is not (the search has not been made, or the entries changed).
+    ExternalEntry* KeptFunctionRoutineById(uint32_t entryId) const {
         const KeptFunctionRoutine& kept = m_keptFunctionRoutines[entryId % KeptFunctionRoutines];
-        if (kept.stamp == m_entriesStamp && kept.entryId == entryId && kept.routine != nullptr)
-            return kept.routine;
-        return FindFunctionRoutine(entryId);
+        return kept.stamp == m_entriesStamp && kept.entryId == entryId ? kept.routine : nullptr;
     }
     // The call of a found routine: the entry takes the kind asked for
     // (RoutineKindUnchanged: its own; a component's entry always keeps its

@@ -323,15 +323,25 @@ namespace {
     return CallExternalFunction(address, text);
 }
 
+// CallExternalFunctionById for an id whose routine is not kept: the search,
+// then the call. Apart, so that the call of a kept routine saves nothing.
+[[gnu::noinline]] int16_t CallExternalFunctionNotKept(ExternalManager& manager, const ItemAddress& address,
+                                                      uint32_t entryId) {
+    ExternalEntry* routine = manager.FunctionRoutineById(entryId);
+    if (routine == nullptr)
+        return CallExternalFunctionByEntryName(manager, address, entryId);
+    return CallFunctionEntry(manager, *routine, address);
+}
+
 } // namespace
 
 int16_t CallExternalFunctionById(const ItemAddress& address, uint32_t entryId) {
     ExternalManager* manager = CurrentExternalManager();
     if (manager == nullptr)
         return 1;
-    ExternalEntry* routine = manager->FunctionRoutineById(entryId);
+    ExternalEntry* routine = manager->KeptFunctionRoutineById(entryId);
     if (routine == nullptr)
-        return CallExternalFunctionByEntryName(*manager, address, entryId);
+        return CallExternalFunctionNotKept(*manager, address, entryId);
     return CallFunctionEntry(*manager, *routine, address);
 }
 

@@ -494,6 +494,144 @@ bool StepAfterAnyTurn(VariableReference& reference, DirectValueSlot& way, ListOb
     return StepNumberInCell(reference, way, buffer, cell, step, value);
 }
 
+// What the ordinary turns of a run read, worked out before the first.
+struct OrdinaryTurns {
+    ExecutionContext& context;
+    CommandLine& endLine;
+    const ItemAddress& address;
+    DataSession* session;
+    MethodRunState& runState;
+    BodyLine* body;
+    int32_t first;
+    int32_t count;
+    int32_t endNumber;
+    int32_t afterEndOffset;
+    int16_t level;
+    double loopStep;
+    int32_t sharedTests;
+    VariableReference& loopReference;
+    DirectValueSlot& loopWay;
+    ListObject* loopBuffer;
+    ValueCell* loopCell;
+    bool loopColumnFound;
+    bool loopColumnKnown;
+    int32_t loopType;
+    uint8_t loopSubtype;
+    const PlainFigureRule& loopRule;
+};
+
+// Where an ordinary turn starts: at line from, with its End for's break
+// test when turns run apart have begun it; the turns whose break test
+// reads no clock; whether the turns are tried apart at the next turn's
+// start (the ordinary turns then make this one only).
+struct TurnStart {
+    int32_t from = 0;
+    bool dueKnown = false;
+    IdleWaitDue due = IdleWaitDue::No;
+    int32_t unread = 0;
+    bool once = false;
+};
+
+// The ordinary turns of RunTurns from start on: true where the run ends,
+// answer the handler's answer; false after the one turn start.once asks
+// for. Apart
+// (and not inlined) from the planning of the run and the turns run apart,
+// so that what each turn reads stays at hand through the turns.
+[[gnu::noinline]] bool RunOrdinaryTurns(const OrdinaryTurns& run, TurnStart& start, int16_t& answer) {
+    ExecutionContext& context = run.context;
+    const ItemAddress& address = run.address;
+    DataSession* const session = run.session;
+    MethodRunState& runState = run.runState;
+    BodyLine* const body = run.body;
+    const int32_t first = run.first;
+    const int32_t count = run.count;
+    const int32_t endNumber = run.endNumber;
+    const int32_t afterEndOffset = run.afterEndOffset;
+    const int16_t level = run.level;
+    const double loopStep = run.loopStep;
+    const int32_t sharedTests = run.sharedTests;
+    VariableReference& loopReference = run.loopReference;
+    ListObject* const loopBuffer = run.loopBuffer;
+    ValueCell* const loopCell = run.loopCell;
+    const bool loopColumnFound = run.loopColumnFound;
+    const bool loopColumnKnown = run.loopColumnKnown;
+    const int32_t loopType = run.loopType;
+    const uint8_t loopSubtype = run.loopSubtype;
+    const PlainFigureRule& loopRule = run.loopRule;
+    InterpreterState& state = Interpreter();
+    int32_t from = start.from;
+    bool dueKnown = start.dueKnown;
+    IdleWaitDue due = start.due;
+    int32_t unread = start.unread;
+    const bool once = start.once;
+    for (;;) {
+        // Whether every line of this turn appended in place.
+        bool allAppended = true;
+        for (int32_t k = from; k < count; ++k) {
+            BodyLine& line = body[k];
+            EnterLine(context, first + k, line.nextOffset);
+            if (line.passedOver)
+                continue;
+            // The line's count is raised and taken back by its handler.
+            state.currentItemAddress = address;
+            state.pendingErrorCode = 0;
+            bool appended = false;
+            answer = RunBodyLine(line, session, address, appended);
+            allAppended = allAppended && appended;
+            if (answer != CommandContinue)
+                return true;
+            // A recorded error or a session error: the interpreter reports it.
+            if (state.pendingErrorCode != 0 || session->PendingError() != 0) {
+                answer = CommandContinue;
+                return true;
+            }
+        }
+        from = 0;
+        // The End for, its count taken back as its handler does.
+        state.currentItemAddress = address;
+        state.pendingErrorCode = 0;
+        EnterLine(context, endNumber, afterEndOffset);
+        if (dueKnown) {
+            unread = sharedTests;
+        } else if (unread > 0) {
+            --unread;
+            due = IdleWaitDue::No;
+        } else {
+            unread = sharedTests;
+            due = LoopBreakTestDue(runState);
+        }
+        dueKnown = false;
+        // A poll may have dispatched messages, which may have moved
+        // anything: the ordinary way takes this turn's end, and the
+        // interpreter its checks. A test found not due polls nothing.
+        bool polled = false;
+        if (due != IdleWaitDue::No) {
+            uint32_t polls = IdlePollCount();
+            if (FinishLoopBreakTest(runState, due, answer))
+                return true;
+            polled = IdlePollCount() != polls;
+        }
+        double value = 0;
+        bool stepped =
+            loopCell != nullptr && !polled &&
+            (loopColumnKnown && allAppended
+                 ? StepNumberInKnownCell(*session, loopReference, *loopBuffer, *loopCell, loopType,
+                                         loopSubtype, loopRule, loopStep, value)
+                 : StepAfterAnyTurn(loopReference, run.loopWay, *loopBuffer, *loopCell, loopColumnFound,
+                                    loopType, loopSubtype, loopRule, loopStep, value));
+        bool goOn = stepped ? FinishNumberLoopTurn(context, level, value)
+                            : EndNumberLoopTurn(context, level, run.endLine);
+        if (!goOn || polled || state.pendingErrorCode != 0 || session->PendingError() != 0) {
+            answer = CommandContinue;
+            return true;
+        }
+        if (once) {
+            start.unread = unread;
+            return false;
+        }
+    }
+}
+
 // The run of RunCachedLoopTurns for a loop not yet known to be left to the
 // interpreter, apart (and not inlined) so that the End for of a loop left
 // to it (its body calls a method, say) makes only the test.
@@ -543,7 +681,6 @@ bool StepAfterAnyTurn(VariableReference& reference, DirectValueSlot& way, ListOb
     // IdleWaitTestsSkipped() + 1, the first turn's read, whatever the body:
     // the ordinary End for's LoopBreakTest shares its reads so too.
     const int32_t sharedTests = IdleWaitTestsSkipped();
-    int32_t unread = 0;
     // Such appends made in place change no column's definition nor the
     // row's state: the loop variable's column, when none of them appends to
     // it, is found to take its steps in the cell once for the run, and so
@@ -564,11 +701,6 @@ bool StepAfterAnyTurn(VariableReference& reference, DirectValueSlot& way, ListOb
         appends.AddLine(body[k].passedOver ? nullptr : &body[k].append, body[k].target);
     bool appending = loopColumnKnown && appends.Plan(*session, address, *loopBuffer, loopReference, *loopCell,
                                                      loopType, loopSubtype);
-    // Where this turn goes on the ordinary way, and its End for's break
-    // test when the figures have begun it.
-    int32_t from = 0;
-    bool dueKnown = false;
-    IdleWaitDue due = IdleWaitDue::No;
     // The context as the ordinary turns would have left it where a run of
     // turns handed back: at the start of a turn it is as the End for left
     // it. True when the loop ended in the run, its End for finished.
@@ -581,8 +713,16 @@ bool StepAfterAnyTurn(VariableReference& reference, DirectValueSlot& way, ListOb
         FinishNumberLoopTurn(context, level, stop.value);
         return true;
     };
+    const OrdinaryTurns ordinary{context,     endLine,  address,         session,         runState,
+                                 body,        first,    count,           endNumber,       afterEndOffset,
+                                 level,       loopStep, sharedTests,     loopReference,   endDecoded->target,
+                                 loopBuffer,  loopCell, loopColumnFound, loopColumnKnown, loopType,
+                                 loopSubtype, loopRule};
+    TurnStart start;
     for (;;) {
-        if (from == 0 && figured && figures.Load()) {
+        start.from = 0;
+        start.dueKnown = false;
+        if (figured && figures.Load()) {
             // What the lines and the End for would each set, set once.
             state.currentItemAddress = address;
             state.pendingErrorCode = 0;
@@ -598,75 +738,22 @@ bool StepAfterAnyTurn(VariableReference& reference, DirectValueSlot& way, ListOb
                 return CommandContinue;
             // Figures that made no turn are not tried again in this run.
             figured = stop.turns > 0 || stop.dueKnown;
-            from = stop.line;
-            dueKnown = stop.dueKnown;
-            due = stop.due;
+            start.from = stop.line;
+            start.dueKnown = stop.dueKnown;
+            start.due = stop.due;
         }
-        if (from == 0 && appending && appends.Load()) {
+        if (start.from == 0 && appending && appends.Load()) {
             TurnsStop stop = appends.Run(runState, loopEnd, loopStep);
             if (handBack(stop))
                 return CommandContinue;
-            from = stop.line;
-            dueKnown = stop.dueKnown;
-            due = stop.due;
+            start.from = stop.line;
+            start.dueKnown = stop.dueKnown;
+            start.due = stop.due;
         }
-        // Whether every line of this turn appended in place.
-        bool allAppended = true;
-        for (int32_t k = from; k < count; ++k) {
-            BodyLine& line = body[k];
-            EnterLine(context, first + k, line.nextOffset);
-            if (line.passedOver)
-                continue;
-            // The line's count is raised and taken back by its handler.
-            state.currentItemAddress = address;
-            state.pendingErrorCode = 0;
-            bool appended = false;
-            int16_t answer = RunBodyLine(line, session, address, appended);
-            allAppended = allAppended && appended;
-            if (answer != CommandContinue)
-                return answer;
-            // A recorded error or a session error: the interpreter reports it.
-            if (state.pendingErrorCode != 0 || session->PendingError() != 0)
-                return CommandContinue;
-        }
-        from = 0;
-        // The End for, its count taken back as its handler does.
-        state.currentItemAddress = address;
-        state.pendingErrorCode = 0;
-        EnterLine(context, endNumber, afterEndOffset);
-        if (dueKnown) {
-            unread = sharedTests;
-        } else if (unread > 0) {
-            --unread;
-            due = IdleWaitDue::No;
-        } else {
-            unread = sharedTests;
-            due = LoopBreakTestDue(runState);
-        }
-        dueKnown = false;
-        // A poll may have dispatched messages, which may have moved
-        // anything: the ordinary way takes this turn's end, and the
-        // interpreter its checks. A test found not due polls nothing.
-        bool polled = false;
-        if (due != IdleWaitDue::No) {
-            uint32_t polls = IdlePollCount();
-            int16_t answer = 0;
-            if (FinishLoopBreakTest(runState, due, answer))
-                return answer;
-            polled = IdlePollCount() != polls;
-        }
-        double value = 0;
-        bool stepped = loopCell != nullptr && !polled &&
-                       (loopColumnKnown && allAppended
-                            ? StepNumberInKnownCell(*session, loopReference, *loopBuffer, *loopCell, loopType,
-                                                    loopSubtype, loopRule, loopStep, value)
-                            : StepAfterAnyTurn(loopReference, endDecoded->target, *loopBuffer, *loopCell,
-                                               loopColumnFound, loopType, loopSubtype, loopRule, loopStep,
-                                               value));
-        bool goOn = stepped ? FinishNumberLoopTurn(context, level, value)
-                            : EndNumberLoopTurn(context, level, endLine);
-        if (!goOn || polled || state.pendingErrorCode != 0 || session->PendingError() != 0)
-            return CommandContinue;
+        start.once = figured || appending;
+        int16_t answer = CommandContinue;
+        if (RunOrdinaryTurns(ordinary, start, answer))
+            return answer;
     }
 }
 

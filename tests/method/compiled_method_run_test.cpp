@@ -1252,6 +1252,8 @@ TEST_F(CachedLoopTest, ACachedLoopRunsItsTurnsAsTheDecodedLoop) {
          "Calculate S as {S+I}\r\nCalculate R as {S-I*2}\r\nCalculate S as {S+R}", "Number 0dp", "0"},
         {"a blank line", "Long integer", "1 to 8 step 1", "Calculate S as {S+I}\r\n\r\nCalculate R as {R+1}",
          "Number 0dp", "0"},
+        {"a later line past its range", "Long integer", "1 to 30 step 1",
+         "Calculate S as {S+I}\r\nCalculate R as {R*7+I}\r\nCalculate S as {S+1}", "Long integer", "1"},
         {"a break", "Long integer", "1 to 20 step 1",
          "Calculate S as {S+I}\r\nIf calculation {I=7}\r\nBreak to end of loop\r\nEnd if", "Number 0dp", "0"},
         {"an inner loop", "Long integer", "1 to 5 step 1",
