@@ -269,6 +269,18 @@ void ListObject::ComputeUnknownOffsets(int16_t column) {
             offset = 1;
         }
         c = 1;
+    } else if (columns[m_columnState.offsetsKnown].offset >= m_packed.length - 1) {
+        // The last known column lies at the row's end, and so does every
+        // later one: the walk below would go back to the first column at the
+        // end and find the end there again.
+        offset = columns[m_columnState.offsetsKnown].offset;
+        if (row[offset] != PackedEndByte)
+            CutRowAt(offset);
+        for (int16_t j = static_cast<int16_t>(m_columnState.offsetsKnown + 1); j <= column; ++j)
+            columns[j].offset = offset;
+        m_packed.length = offset + 1;
+        m_columnState.offsetsKnown = column;
+        return;
     } else {
         // The first column of the entry the last known column shares
         // (FirstColumnAtOffset).

@@ -596,6 +596,58 @@ TEST_F(PackedRowTest, DamagedEntriesAreCutAtTheirOffset) {
     }
 }
 
+// Columns asked for one at a time past the row's end find the end and cut
+// the row as one walk to the last of them does: the same offsets, the same
+// length and bytes, the same entries, and the same bytes once a column past
+// the end is written.
+TEST_F(PackedRowTest, ColumnsPastTheEndAskedOneByOneFindWhatOneWalkFinds) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"end byte", {0x00, 0x67, 0x05, 0x27, 0xE0}},
+        {"early end", {0x00, 0x67, 0x05, 0x60, 0xC7, 0xE0}},
+        {"damaged entry", {0x00, 0x67, 0x05, 0x64, 0x00, 0xE0}},
+        {"no end byte", {0x00, 0x67, 0x05}},
+        {"run to the end", {0x00, 0x67, 0x05, 0x00, 0x03, 0xE0}},
+        {"header only", {0x04, 0x00, 0x00, 0x00, 0x09, 0xE0}},
+    };
+    constexpr int16_t Count = 9;
+    FakeDefinition definition = Columns(Count, TypeInteger);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListObject* stepped = RowWithBytes(definition, c.bytes);
+        ListObject* walked = RowWithBytes(definition, c.bytes);
+        walked->ComputeColumnOffsets(Count);
+        for (int16_t column = 1; column <= Count; ++column) {
+            SCOPED_TRACE(column);
+            stepped->ComputeColumnOffsets(column);
+            EXPECT_GE(stepped->OffsetsKnown(), column);
+            EXPECT_EQ(stepped->ColumnDefinitionOf(column).offset, walked->ColumnDefinitionOf(column).offset);
+            int kind[2];
+            int16_t type[2];
+            const uint8_t* bytes[2];
+            int32_t length[2];
+            stepped->LocateColumnEntry(column, kind[0], type[0], bytes[0], length[0]);
+            walked->LocateColumnEntry(column, kind[1], type[1], bytes[1], length[1]);
+            EXPECT_EQ(kind[0], kind[1]);
+            EXPECT_EQ(type[0], type[1]);
+            EXPECT_EQ(length[0], length[1]);
+            EXPECT_EQ(bytes[0] == nullptr ? -1 : bytes[0] - stepped->RowData(),
+                      bytes[1] == nullptr ? -1 : bytes[1] - walked->RowData());
+        }
+        EXPECT_EQ(Hex(Data(*stepped)), Hex(Data(*walked)));
+        SetInteger(*stepped, 7, 300);
+        SetInteger(*walked, 7, 300);
+        EXPECT_EQ(Hex(Packed(*stepped)), Hex(Packed(*walked)));
+        ListObject* read = RowWithBytes(definition, Data(*stepped));
+        for (int16_t column = Count; column >= 1; --column)
+            EXPECT_EQ(stepped->GetColumnInteger(column), read->GetColumnInteger(column)) << column;
+        EXPECT_EQ(stepped->GetColumnInteger(7), 300);
+    }
+}
+
 // Bytes the row only looks at are never written, also while it repairs them.
 TEST_F(PackedRowTest, RepairLeavesBytesTheRowDoesNotOwn) {
     FakeDefinition definition = Columns(3, TypeInteger);
