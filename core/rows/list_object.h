@@ -225,6 +225,10 @@ public:
     void TrimRowToColumnCount();
     void DetachLongValues(bool deleteFromFile);
     int16_t OffsetsKnown() const { return m_columnState.offsetsKnown; }
+    // The first column at the row's end, from which on no column has an
+    // entry, when the offsets found so far reach the end; 0 when they do
+    // not, and in fixed layout.
+    int16_t FirstColumnAtEnd() const;
 
     // ---- Column access (row_columns.cpp) ----
     ValueCell* ColumnCell(int16_t column, bool forChange);
@@ -615,6 +619,10 @@ private:
     void MakeMinimalRow();
     void CutRowAt(int32_t offset);
     int16_t FirstColumnAtOffset(int16_t column) const;
+    // Whether the last known column lies on the row's end byte proper (not
+    // in fixed layout): every later column then reads the end, and finding
+    // its offset would neither cut nor change the row.
+    bool KnownOffsetsAtEndByte() const;
     int32_t SlotEnd(int16_t column) const;
     int32_t EntryLimit(int16_t column) const;
     int32_t SlotWidth(int16_t column, bool& unbounded) const;

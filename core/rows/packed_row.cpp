@@ -244,6 +244,22 @@ int16_t ListObject::FirstColumnAtOffset(int16_t column) const {
     return column;
 }
 
+inline bool ListObject::KnownOffsetsAtEndByte() const {
+    const int16_t known = m_columnState.offsetsKnown;
+    if (known < 1 || m_packed.fixedLayout)
+        return false;
+    const int32_t offset = m_columnState.columns[known].offset;
+    const uint8_t* row = RowData();
+    return row != nullptr && offset == m_packed.length - 1 && row[offset] == PackedEndByte;
+}
+
+int16_t ListObject::FirstColumnAtEnd() const {
+    const int16_t known = m_columnState.offsetsKnown;
+    if (m_packed.fixedLayout || known < 1 || m_columnState.columns[known].offset < m_packed.length - 1)
+        return 0;
+    return FirstColumnAtOffset(known);
+}
+
 void ListObject::ComputeUnknownOffsets(int16_t column) {
     if (column > m_columnState.count)
         column = m_columnState.count;
@@ -1016,6 +1032,9 @@ void ListObject::LocateColumnEntry(int16_t column, int& kind, int16_t& fieldType
     bytes = nullptr;
     length = 0;
     if (column < 1 || column > m_columnState.count)
+        return;
+    // A column past the known ones at the end byte has no entry.
+    if (column > m_columnState.offsetsKnown && KnownOffsetsAtEndByte())
         return;
     ComputeColumnOffsets(column);
     const int32_t limit = m_packed.fixedLayout ? EntryLimit(column) : m_packed.length - 1;

@@ -596,10 +596,10 @@ TEST_F(PackedRowTest, DamagedEntriesAreCutAtTheirOffset) {
     }
 }
 
-// Columns asked for one at a time past the row's end find the end and cut
-// the row as one walk to the last of them does: the same offsets, the same
-// length and bytes, the same entries, and the same bytes once a column past
-// the end is written.
+// Columns asked for one at a time past the row's end, their offsets or
+// their entries alone, find the end and cut the row as one walk to the last
+// of them does: the same offsets, the same length and bytes, the same
+// entries, and the same bytes once a column past the end is written.
 TEST_F(PackedRowTest, ColumnsPastTheEndAskedOneByOneFindWhatOneWalkFinds) {
     struct Case {
         const char* name;
@@ -618,6 +618,7 @@ TEST_F(PackedRowTest, ColumnsPastTheEndAskedOneByOneFindWhatOneWalkFinds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ListObject* stepped = RowWithBytes(definition, c.bytes);
+        ListObject* located = RowWithBytes(definition, c.bytes);
         ListObject* walked = RowWithBytes(definition, c.bytes);
         walked->ComputeColumnOffsets(Count);
         for (int16_t column = 1; column <= Count; ++column) {
@@ -625,25 +626,34 @@ TEST_F(PackedRowTest, ColumnsPastTheEndAskedOneByOneFindWhatOneWalkFinds) {
             stepped->ComputeColumnOffsets(column);
             EXPECT_GE(stepped->OffsetsKnown(), column);
             EXPECT_EQ(stepped->ColumnDefinitionOf(column).offset, walked->ColumnDefinitionOf(column).offset);
-            int kind[2];
-            int16_t type[2];
-            const uint8_t* bytes[2];
-            int32_t length[2];
-            stepped->LocateColumnEntry(column, kind[0], type[0], bytes[0], length[0]);
-            walked->LocateColumnEntry(column, kind[1], type[1], bytes[1], length[1]);
-            EXPECT_EQ(kind[0], kind[1]);
-            EXPECT_EQ(type[0], type[1]);
-            EXPECT_EQ(length[0], length[1]);
-            EXPECT_EQ(bytes[0] == nullptr ? -1 : bytes[0] - stepped->RowData(),
-                      bytes[1] == nullptr ? -1 : bytes[1] - walked->RowData());
+            ListObject* rows[] = {stepped, located, walked};
+            int kind[3];
+            int16_t type[3];
+            const uint8_t* bytes[3];
+            int32_t length[3];
+            for (int r = 0; r < 3; ++r)
+                rows[r]->LocateColumnEntry(column, kind[r], type[r], bytes[r], length[r]);
+            for (int r = 0; r < 2; ++r) {
+                EXPECT_EQ(kind[r], kind[2]) << r;
+                EXPECT_EQ(type[r], type[2]) << r;
+                EXPECT_EQ(length[r], length[2]) << r;
+                EXPECT_EQ(bytes[r] == nullptr ? -1 : bytes[r] - rows[r]->RowData(),
+                          bytes[2] == nullptr ? -1 : bytes[2] - walked->RowData())
+                    << r;
+            }
         }
-        EXPECT_EQ(Hex(Data(*stepped)), Hex(Data(*walked)));
-        SetInteger(*stepped, 7, 300);
+        for (ListObject* row : {stepped, located}) {
+            EXPECT_EQ(Hex(Data(*row)), Hex(Data(*walked)));
+            SetInteger(*row, 7, 300);
+        }
         SetInteger(*walked, 7, 300);
         EXPECT_EQ(Hex(Packed(*stepped)), Hex(Packed(*walked)));
+        EXPECT_EQ(Hex(Packed(*located)), Hex(Packed(*walked)));
         ListObject* read = RowWithBytes(definition, Data(*stepped));
-        for (int16_t column = Count; column >= 1; --column)
+        for (int16_t column = Count; column >= 1; --column) {
             EXPECT_EQ(stepped->GetColumnInteger(column), read->GetColumnInteger(column)) << column;
+            EXPECT_EQ(located->GetColumnInteger(column), read->GetColumnInteger(column)) << column;
+        }
         EXPECT_EQ(stepped->GetColumnInteger(7), 300);
     }
 }
