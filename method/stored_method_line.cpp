@@ -434,6 +434,11 @@ void CommandLine::ReadParameter(int16_t n, int16_t& kind, const uint8_t*& bytes,
         }
         return;
     }
+    // A column past the kept ones is absent from the end of the bytes on,
+    // once a read through the row found where that is.
+    LineReading* reading = column > KeptReadingColumns && !m_ownRow ? KeptReading() : nullptr;
+    if (reading != nullptr && reading->endColumn > 0 && column >= reading->endColumn)
+        return;
     ListObject* row = DecodeParameters();
     row->GrowColumns(static_cast<int16_t>(column));
     uint8_t tokenKind = 0;
@@ -442,6 +447,8 @@ void CommandLine::ReadParameter(int16_t n, int16_t& kind, const uint8_t*& bytes,
     if (bytes == nullptr) {
         kind = AbsentParameterKind;
         length = 0;
+        if (reading != nullptr && reading->endColumn == 0)
+            reading->endColumn = row->FirstColumnAtEnd();
     }
 }
 
