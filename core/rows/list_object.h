@@ -139,7 +139,12 @@ public:
     int16_t SetDefinition(RecordDefinition* definition, bool owns, bool copy);
     int16_t RebuildColumns();
     int16_t BuildColumns();
-    void GrowColumns(int16_t column);
+    // Makes the row hold at least column columns (with spare ones beyond);
+    // a row that holds them already is left as it is, in line.
+    void GrowColumns(int16_t column) {
+        if (column > m_columnState.count)
+            AddColumns(column);
+    }
     RecordDefinition* Definition() const { return m_columnState.definition; }
     int16_t RowColumnCount() const { return m_columnState.count; }
     ColumnDefinition& ColumnDefinitionOf(int16_t column) { return m_columnState.columns[column]; }
@@ -578,6 +583,8 @@ private:
     // settings taken from the source when there is one.
     void ResetRowParts(const ListObject* settingsSource);
     void FreeColumnArrays();
+    // GrowColumns for a column past those the row holds.
+    void AddColumns(int16_t column);
     void AllocateColumnArrays(int16_t count);
     void RebuildCell(int16_t column);
     void MakeCellUsable(int16_t column);

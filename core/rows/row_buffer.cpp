@@ -354,9 +354,7 @@ int16_t ListObject::BuildColumns() {
     return 0;
 }
 
-void ListObject::GrowColumns(int16_t column) {
-    if (column <= m_columnState.count)
-        return;
+void ListObject::AddColumns(int16_t column) {
     int32_t wanted = column + SpareColumns;
     if (wanted > INT16_MAX)
         wanted = INT16_MAX;
