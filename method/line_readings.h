@@ -55,6 +55,9 @@ struct ColumnReading {
     // For a reference column of a whole short or long reference token:
     // the group and field it decodes to (in any scope), above.
     bool decodedToken = false;
+    // The column read as an integer (GetNumberColumn), once read.
+    bool integerRead = false;
+    int32_t integer = 0;
 };
 
 struct LineReading {

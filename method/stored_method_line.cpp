@@ -362,6 +362,8 @@ const ColumnReading* CommandLine::ReadKeptColumn(int16_t column, ColumnReading& 
         decoded.Clear();
     }
     made.read = true;
+    made.integerRead = kept.integerRead;
+    made.integer = kept.integer;
     kept = made;
     return &kept;
 }
@@ -459,9 +461,18 @@ void CommandLine::GetParameter(int16_t n, int16_t& kind, const uint8_t*& bytes, 
 int32_t CommandLine::GetNumberColumn(int16_t column) {
     if (!HasData())
         return 0;
+    // A kept column's integer is a function of the line's bytes.
+    LineReading* reading = m_ownRow || column < 1 || column > KeptReadingColumns ? nullptr : KeptReading();
+    if (reading != nullptr && reading->columns[column].integerRead)
+        return reading->columns[column].integer;
     ListObject* row = DecodeParameters();
     row->GrowColumns(column);
-    return row->GetColumnAsInteger(column);
+    const int32_t value = row->GetColumnAsInteger(column);
+    if (reading != nullptr) {
+        reading->columns[column].integerRead = true;
+        reading->columns[column].integer = value;
+    }
+    return value;
 }
 
 // ---------------------------------------------------------------------------

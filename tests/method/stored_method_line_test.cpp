@@ -344,17 +344,21 @@ TEST_F(StoredLine, PlainLinesAreReadAfreshWhereTheirBytesChanged) {
     expect(read(fresh), "cd", "c", false, true, 6, 7);
 }
 
-// Parameters past the columns a reading keeps, read from a plain line again
-// and again (the later reads answered by what the first found of the row's
-// end) and in any order, are those a line that owns its row reads; and a
-// line's bytes changed where they lie into another layout of the same
+// Parameters past the columns a reading keeps and the number columns, read
+// from a plain line again and again (the later reads answered by what the
+// first found) and in any order, are those a line that owns its row reads;
+// and a line's bytes changed where they lie into another layout of the same
 // length are read afresh once the line is decoded again.
-TEST_F(StoredLine, PlainLinesReadEveryParameterAsTheirOwnRowDoes) {
-    auto make = [](std::initializer_list<int16_t> parameters) {
+TEST_F(StoredLine, PlainLinesReadEveryParameterAndNumberAsTheirOwnRowDoes) {
+    auto make = [](std::initializer_list<int16_t> parameters, int32_t first = 0, int32_t second = 0) {
         EditableCommandLine line(1);
         const uint8_t text[] = {'a', 'b', 'c', 'd'};
         for (int16_t n : parameters)
             line.SetParameter(n, static_cast<uint8_t>(20 + n), text, 4);
+        if (first != 0)
+            line.SetFirstNumber(first);
+        if (second != 0)
+            line.SetSecondNumber(second);
         return Stored(line);
     };
     struct Case {
@@ -367,6 +371,8 @@ TEST_F(StoredLine, PlainLinesReadEveryParameterAsTheirOwnRowDoes) {
         {"past the kept columns", make({0, 4, 9}), make({0, 3, 10})},
         {"only far parameters", make({7}), make({2})},
         {"no parameters", make({}), make({})},
+        {"numbers", make({0, 9}, 1000, 2000), make({0, 9}, 3000, 4000)},
+        {"numbers past parameters", make({0, 1}, 0, 70000), make({0, 1}, 0, 80000)},
     };
     constexpr int16_t Last = 14;
     auto read = [](CommandLine& line, int16_t n) {
@@ -397,6 +403,8 @@ TEST_F(StoredLine, PlainLinesReadEveryParameterAsTheirOwnRowDoes) {
                     int16_t asked = turn == 1 ? static_cast<int16_t>(Last - n) : n;
                     EXPECT_EQ(read(line, asked), read(expected, asked)) << asked;
                 }
+                for (int16_t column : {LineColumnFirstNumber, LineColumnSecondNumber})
+                    EXPECT_EQ(line.GetNumberColumn(column), expected.GetNumberColumn(column)) << column;
                 read(between, 3);
             }
         }
