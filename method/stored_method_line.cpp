@@ -501,7 +501,7 @@ void EditableCommandLine::EnsureOwnRow() {
         return;
     m_row = NewRowOrFatal();
     m_ownRow = true;
-    m_row->InitEmptyRowData(0);
+    // The new row holds the empty row already: it is only made present.
     m_row->SetRowPresent(true);
     TakeDataFromRow();
 }
