@@ -607,6 +607,10 @@ private:
     // Makes the own block hold at least capacity bytes; null when memory
     // runs out.
     uint8_t* EnsureOwnBlock(int32_t capacity);
+    // Makes the own block hold at least length bytes (one when length is
+    // 0) and copies the bytes there are (none for null) to its start, from
+    // anywhere, its own memory too; false when memory runs out.
+    bool CopyIntoOwnBlock(const uint8_t* bytes, int32_t length);
     // Gives the row a copy of data it only refers to, before it is changed.
     void EnsureOwnData();
     void ConvertAlternateColumns();
