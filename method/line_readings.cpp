@@ -80,6 +80,7 @@ LineReading* LineReadings::Fill(LineReading& reading, const uint8_t* data, int32
     reading.options = 0;
     for (ColumnReading& column : reading.columns)
         column = ColumnReading{};
+    reading.endColumn = 0;
     reading.targetWay = DirectValueSlot{};
     reading.calculationState = 0;
     reading.callee = KeptCallee{};

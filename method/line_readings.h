@@ -55,6 +55,9 @@ struct ColumnReading {
     // For a reference column of a whole short or long reference token:
     // the group and field it decodes to (in any scope), above.
     bool decodedToken = false;
+    // The column read as an integer (GetNumberColumn), once read.
+    bool integerRead = false;
+    int32_t integer = 0;
 };
 
 struct LineReading {
@@ -66,6 +69,10 @@ struct LineReading {
     bool optionsRead = false;
     int32_t options = 0;
     ColumnReading columns[KeptReadingColumns + 1];
+    // The first column at the end of the bytes' packed row, from which on
+    // every column is absent, once a read through the row reached it; 0
+    // until then. Columns past the kept ones are answered by it.
+    int16_t endColumn = 0;
     // The way to the variable a line of these bytes last assigned: it
     // answers only for a variable of the place it was found for.
     DirectValueSlot targetWay;

@@ -362,6 +362,8 @@ const ColumnReading* CommandLine::ReadKeptColumn(int16_t column, ColumnReading& 
         decoded.Clear();
     }
     made.read = true;
+    made.integerRead = kept.integerRead;
+    made.integer = kept.integer;
     kept = made;
     return &kept;
 }
@@ -434,6 +436,11 @@ void CommandLine::ReadParameter(int16_t n, int16_t& kind, const uint8_t*& bytes,
         }
         return;
     }
+    // A column past the kept ones is absent from the end of the bytes on,
+    // once a read through the row found where that is.
+    LineReading* reading = column > KeptReadingColumns && !m_ownRow ? KeptReading() : nullptr;
+    if (reading != nullptr && reading->endColumn > 0 && column >= reading->endColumn)
+        return;
     ListObject* row = DecodeParameters();
     row->GrowColumns(static_cast<int16_t>(column));
     uint8_t tokenKind = 0;
@@ -442,6 +449,8 @@ void CommandLine::ReadParameter(int16_t n, int16_t& kind, const uint8_t*& bytes,
     if (bytes == nullptr) {
         kind = AbsentParameterKind;
         length = 0;
+        if (reading != nullptr && reading->endColumn == 0)
+            reading->endColumn = row->FirstColumnAtEnd();
     }
 }
 
@@ -452,9 +461,18 @@ void CommandLine::GetParameter(int16_t n, int16_t& kind, const uint8_t*& bytes, 
 int32_t CommandLine::GetNumberColumn(int16_t column) {
     if (!HasData())
         return 0;
+    // A kept column's integer is a function of the line's bytes.
+    LineReading* reading = m_ownRow || column < 1 || column > KeptReadingColumns ? nullptr : KeptReading();
+    if (reading != nullptr && reading->columns[column].integerRead)
+        return reading->columns[column].integer;
     ListObject* row = DecodeParameters();
     row->GrowColumns(column);
-    return row->GetColumnAsInteger(column);
+    const int32_t value = row->GetColumnAsInteger(column);
+    if (reading != nullptr) {
+        reading->columns[column].integerRead = true;
+        reading->columns[column].integer = value;
+    }
+    return value;
 }
 
 // ---------------------------------------------------------------------------
@@ -483,7 +501,7 @@ void EditableCommandLine::EnsureOwnRow() {
         return;
     m_row = NewRowOrFatal();
     m_ownRow = true;
-    m_row->InitEmptyRowData(0);
+    // The new row holds the empty row already: it is only made present.
     m_row->SetRowPresent(true);
     TakeDataFromRow();
 }

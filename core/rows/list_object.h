@@ -139,7 +139,12 @@ public:
     int16_t SetDefinition(RecordDefinition* definition, bool owns, bool copy);
     int16_t RebuildColumns();
     int16_t BuildColumns();
-    void GrowColumns(int16_t column);
+    // Makes the row hold at least column columns (with spare ones beyond);
+    // a row that holds them already is left as it is, in line.
+    void GrowColumns(int16_t column) {
+        if (column > m_columnState.count)
+            AddColumns(column);
+    }
     RecordDefinition* Definition() const { return m_columnState.definition; }
     int16_t RowColumnCount() const { return m_columnState.count; }
     ColumnDefinition& ColumnDefinitionOf(int16_t column) { return m_columnState.columns[column]; }
@@ -225,6 +230,10 @@ public:
     void TrimRowToColumnCount();
     void DetachLongValues(bool deleteFromFile);
     int16_t OffsetsKnown() const { return m_columnState.offsetsKnown; }
+    // The first column at the row's end, from which on no column has an
+    // entry, when the offsets found so far reach the end; 0 when they do
+    // not, and in fixed layout.
+    int16_t FirstColumnAtEnd() const;
 
     // ---- Column access (row_columns.cpp) ----
     ValueCell* ColumnCell(int16_t column, bool forChange);
@@ -574,6 +583,8 @@ private:
     // settings taken from the source when there is one.
     void ResetRowParts(const ListObject* settingsSource);
     void FreeColumnArrays();
+    // GrowColumns for a column past those the row holds.
+    void AddColumns(int16_t column);
     void AllocateColumnArrays(int16_t count);
     void RebuildCell(int16_t column);
     void MakeCellUsable(int16_t column);
@@ -596,6 +607,10 @@ private:
     // Makes the own block hold at least capacity bytes; null when memory
     // runs out.
     uint8_t* EnsureOwnBlock(int32_t capacity);
+    // Makes the own block hold at least length bytes (one when length is
+    // 0) and copies the bytes there are (none for null) to its start, from
+    // anywhere, its own memory too; false when memory runs out.
+    bool CopyIntoOwnBlock(const uint8_t* bytes, int32_t length);
     // Gives the row a copy of data it only refers to, before it is changed.
     void EnsureOwnData();
     void ConvertAlternateColumns();
@@ -615,6 +630,10 @@ private:
     void MakeMinimalRow();
     void CutRowAt(int32_t offset);
     int16_t FirstColumnAtOffset(int16_t column) const;
+    // Whether the last known column lies on the row's end byte proper (not
+    // in fixed layout): every later column then reads the end, and finding
+    // its offset would neither cut nor change the row.
+    bool KnownOffsetsAtEndByte() const;
     int32_t SlotEnd(int16_t column) const;
     int32_t EntryLimit(int16_t column) const;
     int32_t SlotWidth(int16_t column, bool& unbounded) const;

@@ -244,6 +244,22 @@ int16_t ListObject::FirstColumnAtOffset(int16_t column) const {
     return column;
 }
 
+inline bool ListObject::KnownOffsetsAtEndByte() const {
+    const int16_t known = m_columnState.offsetsKnown;
+    if (known < 1 || m_packed.fixedLayout)
+        return false;
+    const int32_t offset = m_columnState.columns[known].offset;
+    const uint8_t* row = RowData();
+    return row != nullptr && offset == m_packed.length - 1 && row[offset] == PackedEndByte;
+}
+
+int16_t ListObject::FirstColumnAtEnd() const {
+    const int16_t known = m_columnState.offsetsKnown;
+    if (m_packed.fixedLayout || known < 1 || m_columnState.columns[known].offset < m_packed.length - 1)
+        return 0;
+    return FirstColumnAtOffset(known);
+}
+
 void ListObject::ComputeUnknownOffsets(int16_t column) {
     if (column > m_columnState.count)
         column = m_columnState.count;
@@ -269,6 +285,18 @@ void ListObject::ComputeUnknownOffsets(int16_t column) {
             offset = 1;
         }
         c = 1;
+    } else if (columns[m_columnState.offsetsKnown].offset >= m_packed.length - 1) {
+        // The last known column lies at the row's end, and so does every
+        // later one: the walk below would go back to the first column at the
+        // end and find the end there again.
+        offset = columns[m_columnState.offsetsKnown].offset;
+        if (row[offset] != PackedEndByte)
+            CutRowAt(offset);
+        for (int16_t j = static_cast<int16_t>(m_columnState.offsetsKnown + 1); j <= column; ++j)
+            columns[j].offset = offset;
+        m_packed.length = offset + 1;
+        m_columnState.offsetsKnown = column;
+        return;
     } else {
         // The first column of the entry the last known column shares
         // (FirstColumnAtOffset).
@@ -1004,6 +1032,9 @@ void ListObject::LocateColumnEntry(int16_t column, int& kind, int16_t& fieldType
     bytes = nullptr;
     length = 0;
     if (column < 1 || column > m_columnState.count)
+        return;
+    // A column past the known ones at the end byte has no entry.
+    if (column > m_columnState.offsetsKnown && KnownOffsetsAtEndByte())
         return;
     ComputeColumnOffsets(column);
     const int32_t limit = m_packed.fixedLayout ? EntryLimit(column) : m_packed.length - 1;

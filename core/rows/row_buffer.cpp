@@ -354,9 +354,7 @@ int16_t ListObject::BuildColumns() {
     return 0;
 }
 
-void ListObject::GrowColumns(int16_t column) {
-    if (column <= m_columnState.count)
-        return;
+void ListObject::AddColumns(int16_t column) {
     int32_t wanted = column + SpareColumns;
     if (wanted > INT16_MAX)
         wanted = INT16_MAX;
@@ -449,6 +447,24 @@ uint8_t* ListObject::EnsureOwnBlock(int32_t capacity) {
     return m_packed.ownBlock->Data();
 }
 
+bool ListObject::CopyIntoOwnBlock(const uint8_t* bytes, int32_t length) {
+    const uint8_t* own = m_packed.ownBlock != nullptr ? m_packed.ownBlock->Data() : nullptr;
+    // Bytes of the own block itself are saved first: making room may move it.
+    if (own != nullptr && bytes != nullptr && length > 0 && bytes < own + m_packed.ownBlock->Capacity() &&
+        own < bytes + length) {
+        std::vector<uint8_t> saved(bytes, bytes + length);
+        if (EnsureOwnBlock(length) == nullptr)
+            return false;
+        std::memcpy(m_packed.ownBlock->Data(), saved.data(), saved.size());
+        return true;
+    }
+    if (EnsureOwnBlock(length > 0 ? length : 1) == nullptr)
+        return false;
+    if (bytes != nullptr && length > 0)
+        std::memcpy(m_packed.ownBlock->Data(), bytes, static_cast<size_t>(length));
+    return true;
+}
+
 void ListObject::EnsureOwnData() {
     if (DataInOwnBlock() && m_packed.length >= 2)
         return;
@@ -516,11 +532,8 @@ bool ListObject::SetRowData(BlockPosition position, int32_t length, bool copy) {
         length = 0;
     if (copy) {
         const uint8_t* bytes = position.Address();
-        std::vector<uint8_t> saved(bytes, bytes + (bytes != nullptr ? length : 0));
-        if (EnsureOwnBlock(length > 0 ? length : 1) == nullptr)
+        if (!CopyIntoOwnBlock(bytes, length))
             return false;
-        if (!saved.empty())
-            std::memcpy(m_packed.ownBlock->Data(), saved.data(), saved.size());
         m_packed.ownsBlock = 1;
         m_packed.position = {m_packed.ownBlock->Header(), 0};
         m_packed.ownBlock->SetLength(length);
@@ -558,11 +571,8 @@ bool ListObject::AppendRowData(const uint8_t* bytes, int32_t length, bool append
         m_packed.position = {m_packed.ownBlock->Header(), 0};
         m_packed.length = start + length;
     } else {
-        std::vector<uint8_t> saved(bytes, bytes + (bytes != nullptr ? length : 0));
-        if (EnsureOwnBlock(length > 0 ? length : 1) == nullptr)
+        if (!CopyIntoOwnBlock(bytes, length))
             return false;
-        if (!saved.empty())
-            std::memcpy(m_packed.ownBlock->Data(), saved.data(), saved.size());
         m_packed.position = {m_packed.ownBlock->Header(), 0};
         m_packed.length = length;
         m_columnState.offsetsKnown = m_packed.fixedLayout ? m_columnState.count : 0;

@@ -596,6 +596,68 @@ TEST_F(PackedRowTest, DamagedEntriesAreCutAtTheirOffset) {
     }
 }
 
+// Columns asked for one at a time past the row's end, their offsets or
+// their entries alone, find the end and cut the row as one walk to the last
+// of them does: the same offsets, the same length and bytes, the same
+// entries, and the same bytes once a column past the end is written.
+TEST_F(PackedRowTest, ColumnsPastTheEndAskedOneByOneFindWhatOneWalkFinds) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"end byte", {0x00, 0x67, 0x05, 0x27, 0xE0}},
+        {"early end", {0x00, 0x67, 0x05, 0x60, 0xC7, 0xE0}},
+        {"damaged entry", {0x00, 0x67, 0x05, 0x64, 0x00, 0xE0}},
+        {"no end byte", {0x00, 0x67, 0x05}},
+        {"run to the end", {0x00, 0x67, 0x05, 0x00, 0x03, 0xE0}},
+        {"header only", {0x04, 0x00, 0x00, 0x00, 0x09, 0xE0}},
+    };
+    constexpr int16_t Count = 9;
+    FakeDefinition definition = Columns(Count, TypeInteger);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListObject* stepped = RowWithBytes(definition, c.bytes);
+        ListObject* located = RowWithBytes(definition, c.bytes);
+        ListObject* walked = RowWithBytes(definition, c.bytes);
+        walked->ComputeColumnOffsets(Count);
+        for (int16_t column = 1; column <= Count; ++column) {
+            SCOPED_TRACE(column);
+            stepped->ComputeColumnOffsets(column);
+            EXPECT_GE(stepped->OffsetsKnown(), column);
+            EXPECT_EQ(stepped->ColumnDefinitionOf(column).offset, walked->ColumnDefinitionOf(column).offset);
+            ListObject* rows[] = {stepped, located, walked};
+            int kind[3];
+            int16_t type[3];
+            const uint8_t* bytes[3];
+            int32_t length[3];
+            for (int r = 0; r < 3; ++r)
+                rows[r]->LocateColumnEntry(column, kind[r], type[r], bytes[r], length[r]);
+            for (int r = 0; r < 2; ++r) {
+                EXPECT_EQ(kind[r], kind[2]) << r;
+                EXPECT_EQ(type[r], type[2]) << r;
+                EXPECT_EQ(length[r], length[2]) << r;
+                EXPECT_EQ(bytes[r] == nullptr ? -1 : bytes[r] - rows[r]->RowData(),
+                          bytes[2] == nullptr ? -1 : bytes[2] - walked->RowData())
+                    << r;
+            }
+        }
+        for (ListObject* row : {stepped, located}) {
+            EXPECT_EQ(Hex(Data(*row)), Hex(Data(*walked)));
+            SetInteger(*row, 7, 300);
+        }
+        SetInteger(*walked, 7, 300);
+        EXPECT_EQ(Hex(Packed(*stepped)), Hex(Packed(*walked)));
+        EXPECT_EQ(Hex(Packed(*located)), Hex(Packed(*walked)));
+        ListObject* read = RowWithBytes(definition, Data(*stepped));
+        for (int16_t column = Count; column >= 1; --column) {
+            EXPECT_EQ(stepped->GetColumnInteger(column), read->GetColumnInteger(column)) << column;
+            EXPECT_EQ(located->GetColumnInteger(column), read->GetColumnInteger(column)) << column;
+        }
+        EXPECT_EQ(stepped->GetColumnInteger(7), 300);
+    }
+}
+
 // Bytes the row only looks at are never written, also while it repairs them.
 TEST_F(PackedRowTest, RepairLeavesBytesTheRowDoesNotOwn) {
     FakeDefinition definition = Columns(3, TypeInteger);

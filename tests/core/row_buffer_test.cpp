@@ -241,6 +241,53 @@ TEST_F(RowBufferTest, PackedDataIsHandedAround) {
     EXPECT_EQ(other->GetColumnInteger(1), 9);
 }
 
+// Bytes copied in as the row's data, from another block or from the row's
+// own block (its start, a later part, a part reaching its end), longer or
+// shorter than the block holds, are the row's data afterwards.
+TEST_F(RowBufferTest, BytesCopiedInFromAnywhereBecomeTheRowsData) {
+    FakeDefinition definition;
+    definition.Add(TypeInteger).Add(TypeInteger);
+    const Bytes start = {0x00, 0x67, 0x05, 0x67, 0x06, 0xE0};
+    const Bytes longer = {0x00, 0x67, 0x07, 0x67, 0x08, 0x81, 0x03, 0x61, 0x62, 0x63, 0xE0, 0x00};
+    struct Case {
+        const char* name;
+        bool fromOwn; // else from a block of its own
+        int32_t offset;
+        int32_t length;
+        bool append; // AppendRowData (not appending) in place of SetRowData
+    };
+    const Case cases[] = {
+        {"another block", false, 0, 12, false},
+        {"another block, appended", false, 0, 12, true},
+        {"another block, shorter", false, 1, 4, false},
+        {"its own start", true, 0, 6, false},
+        {"its own start, appended", true, 0, 6, true},
+        {"a later part of its own", true, 1, 4, false},
+        {"a part to its own end", true, 3, 3, true},
+        {"nothing", false, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListObject* row = RowWithBytes(definition, start);
+        MemoryBlock other;
+        ASSERT_TRUE(other.Resize(static_cast<int32_t>(longer.size())));
+        std::memcpy(other.Data(), longer.data(), longer.size());
+        const uint8_t* from = c.fromOwn ? row->RowData() : other.Data();
+        const Bytes expected(from + c.offset, from + c.offset + c.length);
+        if (c.append) {
+            ASSERT_TRUE(row->AppendRowData(from + c.offset, c.length, false));
+        } else {
+            BlockPosition position = BlockPosition::Advance(
+                c.fromOwn ? BlockPosition{row->OwnedDataBlock()->Header(), 0} : BlockPosition{other.Header(), 0},
+                c.offset);
+            ASSERT_TRUE(row->SetRowData(position, c.length, true));
+        }
+        EXPECT_EQ(Hex(Data(*row)), Hex(expected));
+        EXPECT_TRUE(row->DataInOwnBlock());
+        EXPECT_GE(row->OwnedDataBlock()->Capacity(), c.length);
+    }
+}
+
 TEST_F(RowBufferTest, RowsInValueCells) {
     FakeDefinition definition;
     definition.Add(TypeInteger);

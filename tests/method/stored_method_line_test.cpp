@@ -344,6 +344,73 @@ TEST_F(StoredLine, PlainLinesAreReadAfreshWhereTheirBytesChanged) {
     expect(read(fresh), "cd", "c", false, true, 6, 7);
 }
 
+// Parameters past the columns a reading keeps and the number columns, read
+// from a plain line again and again (the later reads answered by what the
+// first found) and in any order, are those a line that owns its row reads;
+// and a line's bytes changed where they lie into another layout of the same
+// length are read afresh once the line is decoded again.
+TEST_F(StoredLine, PlainLinesReadEveryParameterAndNumberAsTheirOwnRowDoes) {
+    auto make = [](std::initializer_list<int16_t> parameters, int32_t first = 0, int32_t second = 0) {
+        EditableCommandLine line(1);
+        const uint8_t text[] = {'a', 'b', 'c', 'd'};
+        for (int16_t n : parameters)
+            line.SetParameter(n, static_cast<uint8_t>(20 + n), text, 4);
+        if (first != 0)
+            line.SetFirstNumber(first);
+        if (second != 0)
+            line.SetSecondNumber(second);
+        return Stored(line);
+    };
+    struct Case {
+        const char* name;
+        Bytes first;
+        Bytes second; // the same length, stored over the first
+    };
+    const Case cases[] = {
+        {"kept columns only", make({0, 1}), make({0, 5})},
+        {"past the kept columns", make({0, 4, 9}), make({0, 3, 10})},
+        {"only far parameters", make({7}), make({2})},
+        {"no parameters", make({}), make({})},
+        {"numbers", make({0, 9}, 1000, 2000), make({0, 9}, 3000, 4000)},
+        {"numbers past parameters", make({0, 1}, 0, 70000), make({0, 1}, 0, 80000)},
+    };
+    constexpr int16_t Last = 14;
+    auto read = [](CommandLine& line, int16_t n) {
+        int16_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        line.GetParameter(n, kind, bytes, length, false);
+        return std::to_string(kind) + ":" + (bytes == nullptr ? "-" : std::string(bytes, bytes + length));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.first.size(), c.second.size());
+        Bytes code = c.first;
+        Bytes other = make({0, 1, 2, 3});
+        code.insert(code.end(), other.begin(), other.end());
+        Code block(code);
+        for (const Bytes* stored : {&c.first, &c.second}) {
+            std::memcpy(block.block.Data(), stored->data(), stored->size());
+            Code own(*stored);
+            EditableCommandLine expected(own.At(0), own.length);
+            int32_t size = 0;
+            int32_t otherSize = 0;
+            CommandLine line(block.At(0), block.length, size);
+            CommandLine between(block.At(size), block.length - size, otherSize);
+            for (int turn = 0; turn < 3; ++turn) {
+                SCOPED_TRACE(turn);
+                for (int16_t n = 0; n <= Last; ++n) {
+                    int16_t asked = turn == 1 ? static_cast<int16_t>(Last - n) : n;
+                    EXPECT_EQ(read(line, asked), read(expected, asked)) << asked;
+                }
+                for (int16_t column : {LineColumnFirstNumber, LineColumnSecondNumber})
+                    EXPECT_EQ(line.GetNumberColumn(column), expected.GetNumberColumn(column)) << column;
+                read(between, 3);
+            }
+        }
+    }
+}
+
 // The readings belong to a run state: a fresh state has none, so a line
 // whose bytes changed where they lie, read before under the old state and
 // not decoded since, reads the new bytes; and two sets of readings never
