@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -573,6 +574,168 @@ TEST_F(RecordOperationsTest, AnAddedRecordHasTheKeysItsRowBuildsAfresh) {
     for (const Case& item : cases)
         check(NewBuffer(), {item.name + "-", item.text, item.number ? item.number + 2 : 0, item.throughCells},
               "index not maintained");
+}
+
+// A buffer loads a record, something happens, and the buffer loads a record
+// again: every key it then holds is the one its row builds afresh, and it
+// holds one key per index of the slot. The loads are finds in the
+// record-number index, which read over the row as it stands. The table is
+// the ways the record, the row, its keys, the slot's indexes or the row's
+// calculated columns change between the two loads, the second load of the
+// same record or of another.
+TEST_F(RecordOperationsTest, EveryKeyAfterALoadIsTheOneTheRowBuildsAfresh) {
+    struct EvaluatorRestore {
+        EvaluatorOperations saved = RowServices().evaluator;
+        ~EvaluatorRestore() { RowServices().evaluator = saved; }
+    } restore;
+    RowServices().evaluator.evaluateToCell = [](DataSession*, const uint8_t*, int32_t, ValueCell& out) {
+        out.SetData(TypeCharacter, "calculated", 10, 0);
+        return true;
+    };
+    static const uint8_t calculation[] = {'c'};
+    constexpr int32_t MoreIndexes = 16700;
+    int32_t nextIndex = MoreIndexes;
+    auto setName = [](ListObject& buffer, const std::string& name) {
+        ValueCell cell;
+        cell.SetData(TypeCharacter, name.data(), static_cast<int32_t>(name.size()), 0);
+        buffer.SetColumnValue(1, cell, false, false);
+    };
+    // Each case is given the two records it may use (a first, loaded before
+    // it runs; b of the same length) and answers the number loaded after it.
+    struct Records {
+        int32_t a;
+        int32_t b;
+        std::string tag;
+    };
+    struct Case {
+        const char* what;
+        std::function<int32_t(ListObject& reader, ListObject& writer, const Records& records)> between;
+    };
+    const Case cases[] = {
+        {"the same record again", [](ListObject&, ListObject&, const Records& r) { return r.a; }},
+        {"another record of the same length", [](ListObject&, ListObject&, const Records& r) { return r.b; }},
+        {"a field set, then the record loaded again",
+         [&](ListObject& reader, ListObject&, const Records& r) {
+             setName(reader, "set " + r.tag);
+             return r.a;
+         }},
+        {"a field set and its key refreshed, then the record loaded again",
+         [&](ListObject& reader, ListObject&, const Records& r) {
+             setName(reader, "refreshed " + r.tag);
+             RecordBuffer(reader).RefreshIndexKey(FindKeyByIndexNumber(reader, NameIndex));
+             return r.a;
+         }},
+        {"a field set, then another record of the same length loaded",
+         [&](ListObject& reader, ListObject&, const Records& r) {
+             setName(reader, "b" + r.tag);
+             return r.b;
+         }},
+        {"the record updated through the buffer",
+         [&](ListObject& reader, ListObject&, const Records& r) {
+             setName(reader, "u" + r.tag);
+             EXPECT_EQ(m_slot->UpdateRecord(m_session, reader, true), 0);
+             return r.a;
+         }},
+        {"the record updated through another buffer",
+         [&](ListObject&, ListObject& writer, const Records& r) {
+             EXPECT_TRUE(LoadNumber(writer, r.a));
+             setName(writer, "w" + r.tag);
+             EXPECT_EQ(m_slot->UpdateRecordIfChanged(m_session, writer, false), 0);
+             return r.a;
+         }},
+        {"the record updated by another session",
+         [&](ListObject&, ListObject&, const Records& r) {
+             EXPECT_EQ(m_session->EndUpdate(true, false, true), 0);
+             DataSession other(m_manager, m_context, nullptr);
+             std::unique_ptr<ListObject> writer = NewTestBuffer(m_slot.get(), &other);
+             EXPECT_EQ(other.BeginUpdate(true), 0);
+             NameRecordByNumber(*writer, r.a);
+             EXPECT_EQ(m_slot->EnsureRecordLoaded(&other, *writer, false), 0);
+             setName(*writer, "o" + r.tag);
+             EXPECT_EQ(m_slot->UpdateRecordIfChanged(&other, *writer, false), 0);
+             EXPECT_EQ(other.EndUpdate(true, false, true), 0);
+             writer.reset();
+             EXPECT_EQ(m_session->BeginUpdate(true), 0);
+             return r.a;
+         }},
+        {"the record deleted and a record of the same length added in its place",
+         [&](ListObject&, ListObject& writer, const Records& r) {
+             EXPECT_TRUE(LoadNumber(writer, r.a));
+             const RecordAddress was = writer.Record().address;
+             EXPECT_EQ(m_slot->DeleteRecord(m_session, writer, false), 0);
+             // The freed space is taken again once the delete is committed.
+             Commit();
+             const int32_t added = Add(writer, "n" + r.tag, "one");
+             const RecordAddress now = writer.Record().address;
+             EXPECT_TRUE(now.segment == was.segment && now.block == was.block && now.offset == was.offset);
+             return added;
+         }},
+        {"an index added",
+         [&](ListObject&, ListObject&, const Records& r) {
+             EXPECT_NE(m_slot->CreateFieldIndex(m_session, 2, FieldType{21, 0, 255}, true, false, false,
+                                                nextIndex++),
+                       nullptr);
+             return r.a;
+         }},
+        {"an index dropped and another of other segments made in its place",
+         [&](ListObject&, ListObject&, const Records& r) {
+             IndexCursor* added =
+                 m_slot->CreateFieldIndex(m_session, 2, FieldType{21, 0, 255}, true, false, false, nextIndex);
+             EXPECT_NE(added, nullptr);
+             m_slot->DeleteIndexCursor(added);
+             EXPECT_NE(m_slot->CreateFieldIndex(m_session, 1, FieldType{21, 0, 40}, false, false, true,
+                                                nextIndex++),
+                       nullptr);
+             return r.a;
+         }},
+        {"the buffer cleared",
+         [](ListObject& reader, ListObject&, const Records& r) {
+             reader.SetRowPresent(false);
+             return r.a;
+         }},
+        {"the name made a calculated column",
+         [](ListObject& reader, ListObject&, const Records& r) {
+             reader.SetColumnCalculation(1, calculation, 1, 1);
+             reader.SetCalculatedColumns(true);
+             return r.a;
+         }},
+    };
+    // A load by a find in the record-number index, which reads the record
+    // over the row as it stands.
+    auto load = [&](ListObject& buffer, int32_t number) {
+        uint8_t key[4];
+        WriteBigEndian32(number, key);
+        return m_slot->FindByIndexNumber(FindByKey, m_session, buffer, NumberIndex, false, key, 4) ==
+               DataFoundEqual;
+    };
+    ListObject& writer = NewBuffer();
+    int n = 0;
+    for (const Case& item : cases) {
+        const std::string tag = std::to_string(100 + n++);
+        Records records{Add(writer, "a" + tag, "one"), Add(writer, "b" + tag, "two"), tag};
+        ListObject& reader = NewBuffer();
+        ASSERT_TRUE(load(reader, records.a)) << item.what;
+        const int32_t next = item.between(reader, writer, records);
+        // A case that fails leaves the others to run.
+        if (!load(reader, next) || BufferRecordNumber(reader) != next) {
+            ADD_FAILURE() << item.what << ": record " << next << " not loaded";
+            continue;
+        }
+        EXPECT_EQ(KeyCount(reader), static_cast<int>(m_slot->Cursors().size())) << item.what;
+        for (IndexNode* node = FirstKey(reader); node != nullptr; node = node->next) {
+            std::vector<uint8_t> fresh;
+            BuildRowKey(node->cursor, reader, fresh, false);
+            EXPECT_EQ(node->key, fresh) << item.what << ", index " << node->cursor->IndexNumber();
+            EXPECT_FALSE(node->changed) << item.what;
+        }
+        // Loaded again as it stands, the row keeps those keys.
+        EXPECT_TRUE(load(reader, next)) << item.what;
+        for (IndexNode* node = FirstKey(reader); node != nullptr; node = node->next) {
+            std::vector<uint8_t> fresh;
+            BuildRowKey(node->cursor, reader, fresh, false);
+            EXPECT_EQ(node->key, fresh) << item.what << ", again, index " << node->cursor->IndexNumber();
+        }
+    }
 }
 
 } // namespace
