@@ -360,7 +360,8 @@ int32_t OutputJob::AddPrintItem(const PrintItemHeader& header, const uint8_t* da
         while (before != 0) {
             const uint8_t* other = block + before;
             const int16_t otherTop = Get16(other + 4);
-            if (IsGraphicKind(Get16(other)) || otherTop < top || (otherTop == top && Get16(other + 6) <= header.left))
+            if (IsGraphicKind(Get16(other)) || otherTop < top ||
+                (otherTop == top && Get16(other + 6) <= header.left))
                 break;
             after = before;
             before = GetInt32(other + 52);
@@ -390,8 +391,8 @@ int32_t OutputJob::AddPrintItem(const PrintItemHeader& header, const uint8_t* da
             pageWidth == leftMargin ? 1 : (header.left + header.width - 1) / (pageWidth - leftMargin) + 1;
         fields.piecesAcross = std::max(fields.piecesAcross, across);
     }
-    if (fields.bodyHeight != 0 && header.kind > 0 && header.section > 0 && !IsUnsplitSection(header.section) &&
-        HasPages()) {
+    if (fields.bodyHeight != 0 && header.kind > 0 && header.section > 0 &&
+        !IsUnsplitSection(header.section) && HasPages()) {
         int32_t limit = UsableHeight(pageIndex);
         if (top + header.height > limit) {
             PrintItemHeader rest = header;

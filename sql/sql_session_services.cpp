@@ -283,8 +283,8 @@ bool SetSqlBoundColumnValue(SqlSession& session, const VariableReference& refere
 namespace {
 
 // ReadSqlBoundColumnValue once some session holds bound fields.
-[[gnu::noinline]] bool ReadHeldBoundColumnValue(const VariableReference* reference, int32_t type, uint8_t subtype,
-                                                ValueCell& out) {
+[[gnu::noinline]] bool ReadHeldBoundColumnValue(const VariableReference* reference, int32_t type,
+                                                uint8_t subtype, ValueCell& out) {
     // A field of a library bound to a session (a query document of an SQL
     // query) reads that session's value when the session still lives.
     Library* owner = reference->m_library;

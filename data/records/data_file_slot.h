@@ -514,8 +514,8 @@ public:
     // The change after a comparison of the same definition in the same
     // file operation, from what that comparison found.
     int16_t ApplyComparedDefinition(FileSession* session, const RecordDefinition& definition, int32_t mode,
-                                    bool convertPictures, const DefinitionChangeSummary& summary, int32_t level,
-                                    bool textChanged);
+                                    bool convertPictures, const DefinitionChangeSummary& summary,
+                                    int32_t level, bool textChanged);
     // The record-number index (first field -1), or null.
     IndexCursor* RecordNumberCursor() const;
 

@@ -534,9 +534,8 @@ struct TurnStart {
 
 // The ordinary turns of RunTurns from start on: true where the run ends,
 // answer the handler's answer; false after the one turn start.once asks
-// for. Apart
-// (and not inlined) from the planning of the run and the turns run apart,
-// so that what each turn reads stays at hand through the turns.
+// for. Apart (and not inlined) from the planning of the run and the turns
+// run apart, so that what each turn reads stays at hand through the turns.
 [[gnu::noinline]] bool RunOrdinaryTurns(const OrdinaryTurns& run, TurnStart& start, int16_t& answer) {
     ExecutionContext& context = run.context;
     const ItemAddress& address = run.address;

@@ -277,9 +277,10 @@ TEST_F(RowBufferTest, BytesCopiedInFromAnywhereBecomeTheRowsData) {
         if (c.append) {
             ASSERT_TRUE(row->AppendRowData(from + c.offset, c.length, false));
         } else {
-            BlockPosition position = BlockPosition::Advance(
-                c.fromOwn ? BlockPosition{row->OwnedDataBlock()->Header(), 0} : BlockPosition{other.Header(), 0},
-                c.offset);
+            BlockPosition position =
+                BlockPosition::Advance(c.fromOwn ? BlockPosition{row->OwnedDataBlock()->Header(), 0}
+                                                 : BlockPosition{other.Header(), 0},
+                                       c.offset);
             ASSERT_TRUE(row->SetRowData(position, c.length, true));
         }
         EXPECT_EQ(Hex(Data(*row)), Hex(expected));
