@@ -88,9 +88,9 @@ void RemoveWindow(Window* window) {
     HWND handle = window->handle;
     Table().erase(reinterpret_cast<uintptr_t>(handle));
     // The active window that goes is active no longer, whether or not the
-    // focus code saw it go.
+    // focus code saw it go (a handle is never given twice).
     FocusState& focus = WindowManager().focus;
-    if (focus.liveActive == handle && !FindWindow(handle))
+    if (focus.liveActive == handle)
         focus.liveActive = nullptr;
 }
 
